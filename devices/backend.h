@@ -1,0 +1,29 @@
+// The one interface between the device layer and what shows the screen and gives input:
+// the user's terminal, or the headless console of the tests.
+#pragma once
+
+#include <cstdint>
+
+namespace devices {
+
+struct Backend {
+  virtual ~Backend() = default;
+  // Whether the display counts as a Hercules monochrome adapter.
+  virtual bool Hercules() = 0;
+  // Buttons of the attached mouse; 0 when there is none.
+  virtual int MouseButtons() = 0;
+  // Shows what changed and takes the input that has arrived (DeliverKey, DeliverMouse,
+  // DeliverBreak). With 'wait', blocks until some input came.
+  virtual void Pump(bool wait) = 0;
+  // Something was drawn through the console; the backend may show it now.
+  virtual void Drawn() = 0;
+  virtual void Beep() = 0;
+  // Ends the process with the status after showing the last screen.
+  [[noreturn]] virtual void End(std::uint8_t status) = 0;
+};
+
+// The backend in force.
+void UseBackend(Backend* backend);
+Backend& CurrentBackend();
+
+}  // namespace devices

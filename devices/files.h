@@ -1,0 +1,54 @@
+// Files with a record size fixed at opening, positions counted in records, buffered host I/O.
+// Every failure leaves an I/O status (io_status.h) instead of stopping the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "devices/text.h"
+
+namespace devices {
+
+// The mode in which existing files are opened: 2 read and write (the default), 0 read only.
+extern std::uint8_t FileMode;
+
+struct FileBuffer;  // the platform's own buffer of an open file
+
+struct File {
+  int descriptor = -1;
+  std::uint32_t recordSize = 128;
+  bool writable = false;
+  std::uint64_t position = 0;  // in bytes
+  std::unique_ptr<FileBuffer> buffer;
+  File* nextOpen = nullptr;  // chain of open files, closed when the process ends
+
+  File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // closes a file still open
+};
+
+// Opens an existing file in FileMode; an open file is closed first, so reopening rewinds.
+void OpenFile(File& file, const String& path, std::uint32_t recordSize);
+// Creates a file, or truncates an existing one, for reading and writing.
+void CreateFile(File& file, const String& path, std::uint32_t recordSize);
+// Reads exactly one record; a short read fails with a read error.
+void ReadRecord(File& file, void* record);
+// Reads up to count records; the number of whole records read (short is no failure).
+std::uint32_t ReadRecords(File& file, void* buffer, std::uint32_t count);
+// Writes up to count records; the number written (a full disk gives fewer, no failure).
+std::uint32_t WriteRecords(File& file, const void* buffer, std::uint32_t count);
+// Moves to record n.
+void SeekRecord(File& file, std::uint32_t record);
+// True when the position is at or past the size; false (and a failure) when not open.
+bool AtEndOfFile(File& file);
+// The size in whole records; 0 (and a failure) when not open.
+std::int64_t FileSize(File& file);
+void CloseFile(File& file);
+
+bool IsOpen(const File& file);
+
+// Closes every open file, as the end of the process does.
+void CloseAllFiles();
+
+}  // namespace devices

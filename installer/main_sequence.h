@@ -1,0 +1,35 @@
+// The installer's spine: start-up order, the steps, the globals and file table, the ways out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "devices/text.h"
+
+namespace installer {
+
+inline constexpr std::int16_t WelcomeWindowId = 1;
+inline constexpr std::int16_t DialogWindowId = 2;
+inline constexpr std::int16_t ConfirmMenuId = 100;
+inline constexpr std::int16_t DriveMenuId = 1000;
+
+extern devices::Text<79> SourceDir;
+extern std::uint8_t TargetDrive;
+extern devices::Text<79> TargetDir;
+
+struct InstallFile {
+  devices::Text<12> sourceName;
+  devices::Text<12> destName;
+  devices::Text<14> diskName;
+  double overallAfter;  // fill of the overall bar once copied; negative: unchanged
+};
+extern const std::array<InstallFile, 5> InstallFiles;
+
+// The process entry; never returns.
+[[noreturn]] void InstallerMain();
+void RestorePlainScreen();
+[[noreturn]] void FatalError(const devices::String& message);
+[[noreturn]] void AbortInstall();
+devices::String UpperCase(const devices::String& text);
+
+}  // namespace installer

@@ -1,0 +1,83 @@
+// The test harness: a fresh headless machine per test, scripted keys and mouse, the screen
+// read back as UTF-8 rows and attributes, and runs whose end is observed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/headless.h"
+
+namespace harness {
+
+struct Machine {
+  bool hercules = false;
+  int mouseButtons = 2;  // 0: no mouse driver
+  std::uint32_t heap = 16u << 20;
+};
+
+// Everything back to the state of a newly started process on a headless console: console,
+// keyboard, mouse driver, I/O status, files, heap; the drive map is emptied.
+devices::HeadlessBackend& Boot(const Machine& machine = {});
+devices::HeadlessBackend& Backend();
+
+// Extended-key scan codes.
+inline constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kF1 = 0x3B;
+inline constexpr std::uint8_t kEnter = 13, kEsc = 27;
+
+// Script steps, handed out in order while the program waits.
+void Key(std::uint8_t character, std::uint8_t scan = 0);  // one keystroke
+void Extended(std::uint8_t scan);                         // 0 + scan code
+void Type(std::string_view utf8);                         // one keystroke per character
+void TypeAhead(std::initializer_list<devices::Keystroke> keys);  // all at once
+void CtrlBreak();
+void Mouse(int column, int row, std::uint8_t buttons);  // move (and press or release)
+void Click(int column, int row);                        // left press, then release
+void Do(std::function<void()> action);                  // run while the program waits
+void Expect(std::string_view utf8);  // the screen must show this text when the program waits
+// Keystrokes delivered to the keyboard buffer right now, before the run.
+void Preload(std::initializer_list<devices::Keystroke> keys);
+
+struct RunResult {
+  bool ended = false;      // the process ended (Halt)
+  int status = -1;         // its status
+  bool exhausted = false;  // waited for input the script no longer had
+  std::string message;     // why, with the screen
+};
+// Runs body; a test failure is recorded when the script ran out or the screen did not match.
+RunResult Run(const std::function<void()>& body);
+// Like Run, but running out of script is what the test expects (no failure recorded).
+RunResult RunUntilStuck(const std::function<void()>& body);
+
+// The screen: row r (1..25) as 80 UTF-8 characters, its attributes, the whole screen.
+std::string Row(int row);
+std::string Text(int column, int row, int length);  // part of a row
+std::vector<std::uint8_t> Attrs(int row);
+std::uint8_t Attr(int column, int row);
+std::uint8_t Char(int column, int row);
+std::string Screen();
+
+// A temporary directory, removed with the test.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path operator/(std::string_view name) const { return path / name; }
+};
+
+// Sets up drives the way DOS_DRIVES and DOS_FREE would ("A=/x;C=/y", "C=5999999"), with
+// the program's host file and working directory. Fails the test on an error.
+void MapDrives(const std::string& dosDrives, const std::string& dosFree,
+               const std::string& programFile, const std::string& workingDir);
+
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace harness

@@ -1,0 +1,58 @@
+// Menus: vertical lists of items in a frame, used as rows of buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/console.h"
+#include "devices/text.h"
+
+namespace textui {
+
+struct MenuItem {
+  std::int16_t value = 0;
+  devices::Text<30> text;
+  std::uint8_t hotkey = 0;     // upper-cased; 0 = none
+  std::uint8_t hotkeyPos = 0;  // 1-based; 0 = none
+  MenuItem* next = nullptr;
+};
+
+inline constexpr int kSavedColumns = 34;
+inline constexpr int kSavedRows = 23;
+
+struct Menu {
+  std::int16_t id = 0;
+  std::uint8_t backColour = 0, frameColour = 0, textColour = 0;
+  std::uint8_t barBackColour = 0, barTextColour = 0, hotkeyColour = 0;
+  std::uint8_t style = 1;
+  std::uint8_t col = 0, row = 0;
+  std::uint8_t width = 0;
+  std::uint8_t itemCount = 0;
+  std::uint8_t selection = 1;
+  bool shown = false;
+  bool closeBox = false;
+  devices::ScreenCell saved[kSavedColumns][kSavedRows]{};  // column by column
+  Menu* next = nullptr;
+  MenuItem* items = nullptr;
+};
+
+inline constexpr std::int16_t OkMenuId = -2;
+inline constexpr std::int16_t YesNoMenuId = -4;
+
+extern Menu* MenuList;
+
+void CreateMenu(std::int16_t id, std::int8_t style);
+void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String& text,
+                 std::uint8_t hotkeyPos);
+void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool closeBox);
+void HideMenu(std::int16_t menuId);
+void DisposeMenus();
+
+// The first menu with the id, or null.
+Menu* FindMenu(std::int16_t id);
+// Item number n (from 1) of a menu, or null.
+MenuItem* MenuItemAt(const Menu& menu, int n);
+
+// Start-up action: the built-in Okay and Nein/Ja menus.
+void InitMenus();
+
+}  // namespace textui

@@ -1,0 +1,50 @@
+// The window stack: framed, optionally shadowed rectangles over a snapshot of the screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "devices/console.h"
+
+namespace textui {
+
+using FrameStyle = std::int8_t;
+inline constexpr FrameStyle kBlankFrame = 1;
+inline constexpr FrameStyle kSingleFrame = 2;
+inline constexpr FrameStyle kDoubleFrame = 3;
+
+struct FrameCharSet {
+  std::uint8_t topLeft, topRight, bottomRight, bottomLeft, horizontal, vertical;
+};
+// Indexed by style 1..3 (entry 0 unused).
+inline constexpr std::array<FrameCharSet, 4> FrameChars = {{
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
+    {0xDA, 0xBF, 0xD9, 0xC0, 0xC4, 0xB3},
+    {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA},
+}};
+
+// Set right before OpenWindow for a shadow on the next window only.
+extern bool ShadowFlag;
+
+struct SavedScreen {
+  std::uint8_t left = 0, top = 0, right = 0, bottom = 0;
+  std::int16_t id = 0;
+  SavedScreen* next = nullptr;
+  devices::ScreenBuffer cells{};
+};
+
+// Oldest first.
+extern SavedScreen* WindowStack;
+
+void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                std::uint8_t y2, FrameStyle style);
+void CloseWindow(std::int16_t id);
+void UseWindowColours();
+// Returns only when a block of that size is available; else reports and ends with status 1.
+void MemoryGuard(std::int16_t bytes);
+
+// Start-up action: an empty stack.
+void EmptyWindowStack();
+
+}  // namespace textui
