@@ -1,0 +1,157 @@
+#include <cstdint>
+
+#include "devices/drives.h"
+#include "installer/main_sequence.h"
+#include "installer/steps.h"
+#include "textui/key_queue.h"
+#include "textui/menu_loop.h"
+#include "textui/menus.h"
+#include "textui/prompts.h"
+#include "textui/text_output.h"
+#include "textui/windows.h"
+
+namespace installer {
+
+using devices::String;
+using textui::WriteAt;
+
+namespace {
+
+constexpr std::int32_t RequiredFreeBytes = 6000000;
+constexpr int kMaxDrives = 5;
+constexpr std::uint8_t kFirstHardDisk = 3;  // C:
+constexpr std::uint8_t kLastDrive = 26;     // Z:
+
+void OpenDialogWindow() {
+  textui::ShadowFlag = true;
+  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+  textui::UseWindowColours();
+}
+
+std::uint8_t DriveLetter(std::uint8_t drive) {
+  return static_cast<std::uint8_t>(drive + 64);
+}
+
+// The program's own path up to and including its last backslash, in upper case.
+void FindSourceDir() {
+  devices::Text<79> path = devices::ProgramPath();
+  SourceDir = UpperCase(path);
+  while (!SourceDir.empty() && SourceDir[SourceDir.size() - 1] != '\\')
+    SourceDir.Cut(SourceDir.size() - 1);
+}
+
+void ShowWelcomeWindow() {
+  textui::ShadowFlag = true;
+  textui::OpenWindow(WelcomeWindowId, 7, 2, 71, 10, 3);
+  textui::UseWindowColours();
+  textui::WriteCentred(4, "Installationsprogramm für TAVOREN V3.0"_cp);
+  textui::WriteCentred(6, "Copyright (C) 1994 TAVOREN Software GmbH"_cp);
+  textui::WriteCentred(7, "Alle Rechte vorbehalten."_cp);
+  textui::WriteCentred(8, "Nur zur Installation auf einem Rechner lizenziert."_cp);
+}
+
+void BuildMenus() {
+  textui::CreateMenu(ConfirmMenuId, 2);
+  textui::AddMenuItem(ConfirmMenuId, 1, " Installieren "_cp, 2);
+  textui::AddMenuItem(ConfirmMenuId, 2, " Abbrechen "_cp, 2);
+  textui::CreateMenu(DriveMenuId, 2);
+}
+
+// Offers the drives from C: upwards with room for the product; stops at the first drive that
+// does not exist and after five. Gives the number offered and the last one found.
+int ScanDrives(std::uint8_t& lastFound) {
+  int count = 0;
+  std::uint8_t drive = kFirstHardDisk;
+  for (;;) {
+    std::int32_t free = devices::DiskFree(drive);
+    if (free > RequiredFreeBytes) {
+      String text = " "_cp + devices::Char(DriveLetter(drive)) + ": "_cp;
+      textui::AddMenuItem(DriveMenuId, drive, text, 2);
+      ++count;
+      lastFound = drive;
+    }
+    ++drive;
+    if (count == kMaxDrives || free < 0 || drive > kLastDrive) break;
+  }
+  return count;
+}
+
+std::uint8_t ChooseDrive() {
+  WriteAt(9, 14, "Bitte wählen Sie das Ziellaufwerk aus, auf dem das"_cp);
+  WriteAt(9, 15, "Programm installiert werden soll."_cp);
+  WriteAt(9, 17, "Steuern Sie dazu den Auswahlbalken im Fenster rechts"_cp);
+  WriteAt(9, 18, "mit den Pfeiltasten auf das gewünschte Laufwerk und"_cp);
+  WriteAt(9, 19, "drücken Sie dann die Eingabetaste:"_cp);
+  // The menu can end with 0 (Left, Right, Alt+letter, a click on the top row) without a
+  // drive: it is shown again, with the keys it pushed back dropped, until one is chosen.
+  std::int16_t chosen = 0;
+  while (chosen == 0) {
+    textui::ShowMenu(DriveMenuId, 63, 14, false);
+    textui::ShowStatus("Wählen Sie das Ziellaufwerk aus"_cp);
+    textui::ClearKeys();
+    chosen = textui::SelectFromMenu(DriveMenuId);
+    textui::HideMenu(DriveMenuId);
+  }
+  textui::ClearStatus();
+  textui::CloseWindow(DialogWindowId);
+  OpenDialogWindow();
+  return static_cast<std::uint8_t>(chosen);
+}
+
+void Confirm() {
+  WriteAt(9, 14, "Programm TAVOREN V3.0 wird installiert"_cp);
+  WriteAt(9, 16, "von : "_cp + SourceDir);
+  WriteAt(9, 17, "nach: "_cp + TargetDir);
+  WriteAt(9, 19, "Drücken Sie <I>, um die Installation zu"_cp);
+  WriteAt(9, 20, "starten oder <A> oder <ESC>, um das In-"_cp);
+  WriteAt(9, 21, "stallationsprogramm abzubrechen und zu"_cp);
+  WriteAt(9, 22, "DOS zurückzukehren."_cp);
+  textui::ShowStatus("Wählen Sie \"Installieren\" oder \"Abbrechen\"."_cp);
+  textui::ShowMenu(ConfirmMenuId, 53, 18, true);
+  textui::ClearKeys();
+  std::int16_t r = textui::SelectFromMenu(ConfirmMenuId);
+  textui::HideMenu(ConfirmMenuId);
+  textui::ClearStatus();
+  if (r == 2 || r == 0) AbortInstall();
+  textui::CloseWindow(DialogWindowId);
+}
+
+}  // namespace
+
+void SelectTargetDrive() {
+  FindSourceDir();
+  ShowWelcomeWindow();
+  OpenDialogWindow();
+  WriteAt(9, 14, "Bitte warten, Installationsprogramm ermittelt mögliche Ziel-"_cp);
+  WriteAt(9, 15, "laufwerke..."_cp);
+  BuildMenus();
+
+  std::uint8_t lastFound = 0;
+  int count = ScanDrives(lastFound);
+  if (count == 0) NotEnoughSpace();
+  WriteAt(9, 14, devices::Repeat(' ', 60));
+  WriteAt(9, 15, devices::Repeat(' ', 12));
+
+  TargetDrive = count == 1 ? lastFound : ChooseDrive();
+  TargetDir = devices::Char(DriveLetter(TargetDrive)) + ":\\T3"_cp;
+  Confirm();
+}
+
+void NotEnoughSpace() {
+  textui::CloseWindow(DialogWindowId);
+  OpenDialogWindow();
+  WriteAt(10, 13, "Das Installationsprogramm hat in Ihrem Rechner kein Fest-"_cp);
+  WriteAt(10, 14, "plattenlaufwerk mit genug freiem Speicher gefunden."_cp);
+  WriteAt(10, 16, "Um das Programm zu installieren benötigen Sie mindestens"_cp);
+  WriteAt(10, 17,
+          devices::Decimal(RequiredFreeBytes / 1024) +
+              " Kilobyte freien Speicherplatz auf der Festplatte."_cp);
+  WriteAt(10, 19, "Löschen Sie nicht mehr benötigte Dateien von"_cp);
+  WriteAt(10, 20, "Ihrer Festplatte und starten Sie das Installa-"_cp);
+  WriteAt(10, 21, "tionsprogramm danach erneut."_cp);
+  textui::ClearKeys();
+  textui::WaitForOkay(61, 19);
+  AbortInstall();
+}
+
+}  // namespace installer

@@ -1,0 +1,94 @@
+#include <cstdint>
+
+#include "devices/files.h"
+#include "devices/io_status.h"
+#include "installer/main_sequence.h"
+#include "installer/progress.h"
+#include "installer/steps.h"
+#include "textui/prompts.h"
+#include "textui/windows.h"
+
+namespace installer {
+
+using devices::String;
+
+namespace {
+
+constexpr std::uint32_t kBlockSize = 2048;
+constexpr std::uint8_t kReadOnly = 0, kReadWrite = 2;
+
+[[noreturn]] void ReadFailed(const String& sourceName) {
+  FatalError("Fehler beim Lesen der Datei "_cp + SourceDir + sourceName);
+}
+
+[[noreturn]] void WriteFailed(const String& destName) {
+  FatalError("Fehler beim Schreiben der Datei "_cp + destName);
+}
+
+// The counter runs a block ahead of the data; an empty source counts as complete at once.
+double FileFraction(std::int64_t counter, std::int64_t size) {
+  if (size <= 0) return 1.0;
+  return static_cast<double>(counter) / static_cast<double>(size);
+}
+
+// Asks for the diskette until the source opens; the open mode is read-only meanwhile.
+void OpenSource(devices::File& source, const String& sourceName, const String& diskName) {
+  for (;;) {
+    devices::FileMode = kReadOnly;
+    devices::OpenFile(source, SourceDir + sourceName, 1);
+    if (devices::IOResult() == 0) break;
+    String line1 = "Bitte die Diskette \""_cp + diskName + "\" in Laufwerk"_cp;
+    String line3 = devices::Char(SourceDir[0]) + ": einlegen und die Eingabetaste drücken."_cp;
+    textui::MessageBox(line1, String(), line3);
+  }
+  devices::FileMode = kReadWrite;
+}
+
+}  // namespace
+
+void CopyInstallFiles() {
+  textui::ShadowFlag = true;
+  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+  ShowOverallFrame();
+  for (const InstallFile& row : InstallFiles) {
+    CopyFile(row.sourceName, row.destName, row.diskName);
+    if (row.overallAfter >= 0) ShowOverallBar(row.overallAfter);
+  }
+  textui::CloseWindow(DialogWindowId);
+}
+
+void CopyFile(const String& sourceArg, const String& destArg, const String& diskArg) {
+  const String sourceName = sourceArg, destName = destArg, diskName = diskArg;
+  devices::File source, dest;
+  OpenSource(source, sourceName, diskName);
+
+  devices::CreateFile(dest, destName, 1);
+  if (devices::IOResult() != 0) WriteFailed(destName);
+
+  // Sizes and counters are 64-bit: archives above 2 GiB neither overflow nor upset the bar.
+  std::int64_t size = devices::FileSize(source);
+  devices::IOResult();  // a failed size query is of no consequence
+  std::int64_t counter = 0;
+  ShowFileLine(destName);
+
+  char buffer[kBlockSize];
+  for (;;) {
+    counter += kBlockSize;
+    ShowFileBar(FileFraction(counter, size));
+    std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
+    if (devices::IOResult() != 0) ReadFailed(sourceName);
+    std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
+    if (devices::IOResult() != 0) WriteFailed(destName);
+    // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
+    if (stored != got) WriteFailed(destName);
+    if (got == 0) break;
+  }
+  ClearFileLine();
+
+  devices::CloseFile(source);
+  if (devices::IOResult() != 0) ReadFailed(sourceName);
+  devices::CloseFile(dest);
+  if (devices::IOResult() != 0) WriteFailed(destName);
+}
+
+}  // namespace installer

@@ -1,0 +1,76 @@
+#include <cstdint>
+
+#include "devices/drives.h"
+#include "devices/io_status.h"
+#include "installer/main_sequence.h"
+#include "installer/steps.h"
+#include "textui/key_queue.h"
+#include "textui/menu_loop.h"
+#include "textui/menus.h"
+#include "textui/prompts.h"
+#include "textui/text_output.h"
+#include "textui/windows.h"
+
+namespace installer {
+
+using devices::String;
+using textui::WriteAt;
+
+namespace {
+
+constexpr std::uint8_t kScanDown = 0x50;
+
+void OpenDialogWindow() {
+  textui::ShadowFlag = true;
+  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+  textui::UseWindowColours();
+}
+
+// The directory is there already: the user decides, with " Abbrechen " pre-selected.
+void WarnExisting() {
+  OpenDialogWindow();
+  WriteAt(9, 14, "ACHTUNG! Ein Verzeichnis "_cp + TargetDir.Tail(3) + " existiert bereits auf"_cp);
+  String drive = TargetDir;
+  drive.Cut(2);
+  WriteAt(9, 15, "Festplatte "_cp + drive);
+  WriteAt(9, 17, "Durch die Installation können Dateien in"_cp);
+  WriteAt(9, 18, "diesem Verzeichnis gelöscht oder über-"_cp);
+  WriteAt(9, 19, "schrieben werden. Trotzdem installieren?"_cp);
+  textui::ShowStatus("Wählen Sie \"Installieren\" oder \"Abbrechen\"."_cp);
+  textui::ShowMenu(ConfirmMenuId, 53, 18, true);
+  textui::ClearKeys();
+  // Moves the bar from " Installieren " to " Abbrechen ", so that Enter alone cancels.
+  textui::PushKey(0, kScanDown);
+  std::int16_t r = textui::SelectFromMenu(ConfirmMenuId);
+  textui::HideMenu(ConfirmMenuId);
+  textui::ClearStatus();
+  if (r != 1) AbortInstall();
+  textui::CloseWindow(DialogWindowId);
+}
+
+[[noreturn]] void NotCreated() {
+  OpenDialogWindow();
+  WriteAt(9, 15, "Verzeichnis "_cp + TargetDir + " konnte nicht angelegt werden."_cp);
+  WriteAt(9, 17, "Bitte überprüfen Sie Ihr System."_cp);
+  WriteAt(9, 19, "Installationsprogramm wird angehalten."_cp);
+  textui::ClearKeys();
+  textui::WaitForOkay(61, 19);
+  AbortInstall();
+}
+
+}  // namespace
+
+void EnterTargetDir() {
+  devices::ChangeDir(TargetDir);
+  if (devices::IOResult() == 0) {
+    WarnExisting();
+    return;
+  }
+  devices::MakeDir(TargetDir);
+  if (devices::IOResult() != 0) NotCreated();
+  devices::ChangeDir(TargetDir);
+  if (devices::IOResult() != 0)
+    FatalError("Verzeichnis "_cp + TargetDir + " kann nicht angelegt werden."_cp);
+}
+
+}  // namespace installer
