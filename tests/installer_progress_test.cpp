@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "installer/main_sequence.h"
+#include "installer/progress.h"
+#include "tests/installer_scenario.h"
+#include "textui/windows.h"
+
+namespace {
+
+using namespace installer;
+using harness::Attrs;
+using harness::Row;
+using scenario::At9;
+using scenario::Bar;
+using scenario::DialogAttrs;
+using scenario::DialogRow;
+
+TEST(ProgressTest, FillIsClampedAndRoundsHalvesUp) {
+  struct Case {
+    double fraction;
+    int cells;
+  } cases[] = {
+      {-5.0, 0},
+      {-0.0001, 0},
+      {0.0, 0},
+      {0.5 / 61 - 1e-9, 0},
+      {0.5 / 61, 1},
+      {0.25, 15},
+      {0.5, 31},
+      {0.75, 46},
+      {2048.0 / 5000, 25},
+      {4096.0 / 5000, 50},
+      {1.0, 61},
+      {1.5, 61},
+      {std::numeric_limits<double>::infinity(), 61},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BarFill(c.fraction), c.cells) << c.fraction;
+}
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness::StartUI();
+    textui::ShadowFlag = true;
+    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+    textui::UseWindowColours();
+  }
+  void ExpectRow(int row, const std::string& inside) {
+    EXPECT_EQ(Row(row), DialogRow(inside)) << "row " << row;
+    EXPECT_EQ(Attrs(row), DialogAttrs()) << "row " << row;
+  }
+};
+
+TEST_F(ProgressWindowTest, FileLineNamesTheFileInUpperCaseOverAnEmptyBar) {
+  ShowFileLine("file1.exe"_cp);
+  ExpectRow(16, At9("Datei: FILE1.EXE ..."));
+  ExpectRow(17, At9(Bar(0)));
+  ShowFileBar(0.5);
+  ExpectRow(17, At9(Bar(31)));
+  // The fill is written over the bar; a smaller one does not clear the rest.
+  ShowFileBar(0.25);
+  ExpectRow(17, At9(Bar(31)));
+  ShowFileBar(-1);
+  ExpectRow(17, At9(Bar(31)));
+  ShowFileBar(7);
+  ExpectRow(17, At9(Bar(61)));
+}
+
+TEST_F(ProgressWindowTest, OverallBarFillsInFourSteps) {
+  ShowOverallFrame();
+  ExpectRow(19, At9("Installationsfortschritt:"));
+  ExpectRow(20, At9(Bar(0)));
+  const int cells[] = {15, 31, 46, 61};
+  for (int i = 0; i < 4; ++i) {
+    ShowOverallBar(InstallFiles[static_cast<std::size_t>(i)].overallAfter);
+    ExpectRow(20, At9(Bar(cells[i])));
+  }
+}
+
+TEST_F(ProgressWindowTest, ClearFileLineBlanksLineAndBarAndLeavesTheOverallBar) {
+  ShowOverallFrame();
+  ShowOverallBar(0.5);
+  ShowFileLine("bestell.doc"_cp);
+  ShowFileBar(1);
+  ExpectRow(16, At9("Datei: BESTELL.DOC ..."));
+  ClearFileLine();
+  ExpectRow(16, "");
+  ExpectRow(17, "");
+  ExpectRow(19, At9("Installationsfortschritt:"));
+  ExpectRow(20, At9(Bar(31)));
+}
+
+TEST_F(ProgressWindowTest, DrawsInTheColoursInForce) {
+  devices::TextColor(15);
+  devices::TextBackground(1);
+  ShowFileLine("file2.exe"_cp);
+  ShowFileBar(1);
+  auto attrs = Attrs(17);
+  for (int col = 9; col <= 69; ++col) EXPECT_EQ(attrs[col - 1], 0x1F) << col;
+  EXPECT_EQ(attrs[7], 0x30);
+  EXPECT_EQ(attrs[69], 0x30);
+}
+
+}  // namespace

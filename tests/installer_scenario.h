@@ -1,0 +1,130 @@
+// What the installer scenario tests share: a medium on A: with the program and the five
+// source files, hard disks as host directories, the rows of the dialog window, and a backend
+// that records every fill written to the progress bars.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devices/backend.h"
+#include "devices/console.h"
+#include "devices/headless.h"
+#include "tests/harness/harness.h"
+
+namespace scenario {
+
+namespace fs = std::filesystem;
+
+inline const char* const kSources[5] = {"TAVOREN3.001", "TAVOREN3.002", "TAVOREN3.003",
+                                        "TAVOREN3.004", "BESTELL.DOC"};
+inline const char* const kDests[5] = {"FILE1.EXE", "FILE2.EXE", "FILE3.EXE", "FILE4.EXE",
+                                      "BESTELL.DOC"};
+
+// Bytes that differ from file to file and from block to block, so a lost, doubled or
+// misplaced block shows.
+inline std::string Content(unsigned seed, std::size_t size) {
+  std::string s(size, '\0');
+  std::uint32_t x = 2463534242u ^ (seed * 0x9E3779B9u);
+  for (std::size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+// A medium on A: (the program INSTALL.EXE and the sources) and drive directories beside it.
+struct Medium {
+  harness::TempDir root;
+  fs::path a = root / "A";
+
+  Medium() {
+    fs::create_directory(a);
+    harness::WriteFile(a / "INSTALL.EXE", "program");
+  }
+  // The host directory of a drive letter, made on first use.
+  fs::path Drive(char letter) const {
+    fs::path p = root / std::string(1, letter);
+    fs::create_directories(p);
+    return p;
+  }
+  void WriteSources(const std::vector<std::size_t>& sizes) const {
+    for (std::size_t i = 0; i < 5; ++i)
+      harness::WriteFile(a / kSources[i], Content(static_cast<unsigned>(i + 1), sizes[i]));
+  }
+  // Maps A: and the given hard disks ("CD": C: and D:), with DOS_FREE figures
+  // ("C=10000000;D=5"). The program runs from A:\, which is the working directory.
+  void Map(const std::string& disks, const std::string& free) const {
+    std::string drives = "A=" + a.string();
+    for (char letter : disks) drives += std::string(";") + letter + "=" + Drive(letter).string();
+    harness::MapDrives(drives, free, (a / "INSTALL.EXE").string(), a.string());
+  }
+  // Every destination in dir equals its source, byte for byte.
+  void ExpectCopied(const fs::path& dir) const {
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(fs::exists(dir / kDests[i])) << kDests[i];
+      EXPECT_TRUE(harness::ReadFile(dir / kDests[i]) == harness::ReadFile(a / kSources[i]))
+          << kDests[i] << " differs from " << kSources[i];
+    }
+  }
+};
+
+// Row r of the screen with the dialog window (columns 7 to 71) and its shadow over the
+// desktop; 'inside' is what columns 8 to 70 show, padded with blanks.
+inline std::string DialogRow(const std::string& inside) {
+  return "░░░░░░║" + harness::Pad(inside, 63) + "║░░░░░░░░░";
+}
+inline std::vector<std::uint8_t> DialogAttrs(std::uint8_t inside = 0x30) {
+  if (inside == 0x30) return harness::AttrRun({{6, 0x71}, {65, 0x30}, {2, 0x08}, {7, 0x71}});
+  return harness::AttrRun({{6, 0x71}, {1, 0x30}, {63, inside}, {1, 0x30}, {2, 0x08}, {7, 0x71}});
+}
+// Blanks from column 8, then text from column 9 on.
+inline std::string At9(const std::string& text) {
+  return " " + text;
+}
+inline std::string Bar(int filled) {
+  std::string s;
+  for (int i = 0; i < 61; ++i) s += i < filled ? "█" : "░";
+  return s;
+}
+
+// Passes everything to the harness's headless console, and notes each fill written to the
+// file bar (row 17) and the overall bar (row 20): the number of full blocks written from
+// column 9.
+struct BarRecorder : devices::Backend {
+  devices::HeadlessBackend& inner = harness::Backend();
+  std::vector<int> fileFills, overallFills;
+  std::vector<std::uint8_t> fileFillAttrs;
+
+  BarRecorder() { devices::UseBackend(this); }
+  ~BarRecorder() override { devices::UseBackend(&inner); }
+  bool Hercules() override { return inner.Hercules(); }
+  int MouseButtons() override { return inner.MouseButtons(); }
+  void Pump(bool wait) override { inner.Pump(wait); }
+  void Beep() override { inner.Beep(); }
+  [[noreturn]] void End(std::uint8_t status) override {
+    inner.End(status);
+    std::abort();  // the headless End does not return
+  }
+  void Drawn() override {
+    const auto& c = devices::Console;
+    int row = c.cursorRow, written = c.cursorColumn - 9;
+    if ((row != 17 && row != 20) || written <= 0) return;
+    const devices::ScreenCell& first = c.cells[(row - 1) * devices::kColumns + 8];
+    if (first.character != 0xDB) return;
+    if (row == 17) {
+      fileFills.push_back(written);
+      fileFillAttrs.push_back(first.attribute);
+    } else {
+      overallFills.push_back(written);
+    }
+  }
+};
+
+}  // namespace scenario
