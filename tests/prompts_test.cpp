@@ -109,6 +109,16 @@ TEST_F(PromptsTest, OnlyOkayEndsThePrompt) {
   }
 }
 
+TEST_F(PromptsTest, WithoutAMouseTheKeyboardDoesItAll) {
+  harness::StartUI({.mouseButtons = 0});
+  harness::Type("n");
+  Extended(harness::kRight);
+  harness::Type("o");
+  harness::RunResult r = harness::Run([] { WaitForOkay(61, 19); });
+  EXPECT_FALSE(r.exhausted);
+  EXPECT_FALSE(OkayShownAt(61, 19));
+}
+
 TEST_F(PromptsTest, AnUnreadIOStatusDoesNotSilenceThePrompt) {
   devices::SetIOStatus(devices::kFileNotFound);
   harness::Do([] {
