@@ -133,8 +133,12 @@ TEST_F(PromptsTest, AnUnreadIOStatusDoesNotSilenceThePrompt) {
 TEST_F(PromptsTest, HoldingTheButtonOnTheTopRowFlashesTheButtonWithoutEnding) {
   bool seenHidden = false, seenShown = false;
   Mouse(10, 1, 1);
+  // Look at six polls in a row, so the looks cover the whole hide-and-show cycle.
   for (int i = 0; i < 6; ++i)
-    harness::Do([&] { (OkayShownAt(61, 19) ? seenShown : seenHidden) = true; });
+    harness::Do([&] {
+      (OkayShownAt(61, 19) ? seenShown : seenHidden) = true;
+      harness::Backend().idlePolls = harness::Backend().idleThreshold - 1;
+    });
   Mouse(10, 1, 0);
   harness::Do([] { EXPECT_TRUE(OkayShownAt(61, 19)); });
   Key(kEnter);
