@@ -94,13 +94,117 @@ inline std::string Bar(int filled) {
   return s;
 }
 
+// One screen row as expected: 80 cells of text and attributes, built from the dialog window
+// row and laid over with texts, menus and shadows.
+struct RowImage {
+  std::vector<std::string> cells;
+  std::vector<std::uint8_t> attrs;
+
+  // The dialog window (columns 7 to 71, interior blank) and its shadow over the desktop.
+  static RowImage Dialog() {
+    RowImage r;
+    std::string text = DialogRow("");
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      r.cells.push_back(text.substr(i, n));
+      i += n;
+    }
+    r.attrs = DialogAttrs();
+    return r;
+  }
+  // A desktop row: the fill character in blue on light grey.
+  static RowImage Desktop() {
+    RowImage r;
+    r.cells.assign(80, "░");
+    r.attrs.assign(80, 0x71);
+    return r;
+  }
+  // Text from a column; attr 0 keeps the attributes there.
+  RowImage& Put(int column, const std::string& utf8, std::uint8_t attr = 0) {
+    std::size_t i = 0;
+    int col = column;
+    while (i < utf8.size() && col <= 80) {
+      std::size_t n = 1;
+      while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+      cells[static_cast<std::size_t>(col - 1)] = utf8.substr(i, n);
+      if (attr) attrs[static_cast<std::size_t>(col - 1)] = attr;
+      i += n;
+      ++col;
+    }
+    return *this;
+  }
+  RowImage& Attr(int from, int to, std::uint8_t attr) {
+    for (int col = from; col <= to; ++col) attrs[static_cast<std::size_t>(col - 1)] = attr;
+    return *this;
+  }
+  std::string Text() const {
+    std::string s;
+    for (const auto& c : cells) s += c;
+    return s;
+  }
+};
+
+inline void ExpectRow(int row, const RowImage& image) {
+  EXPECT_EQ(harness::Row(row), image.Text()) << "row " << row;
+  EXPECT_EQ(harness::Attrs(row), image.attrs) << "row " << row;
+}
+
+// The confirmation menu (" Installieren ", " Abbrechen ") at column 53, row 18, with its
+// close box and shadow, the bar on item 'bar'.
+inline RowImage WithConfirmMenu(RowImage r, int row, int bar) {
+  auto item = [&](int n, const char* text) {
+    r.Put(53, text, 0x70);
+    if (bar == n)
+      r.Attr(54, 67, 0x20).Attr(55, 55, 0x24);
+    else
+      r.Attr(55, 55, 0x74);
+  };
+  if (row == 18) r.Put(53, "┌─[■]──────────┐", 0x70);
+  if (row == 19) item(1, "│ Installieren │");
+  if (row == 20) item(2, "│ Abbrechen    │");
+  if (row == 21) r.Put(53, "└──────────────┘", 0x70);
+  if (row >= 19 && row <= 22) r.Attr(69, 70, 0x08);
+  if (row == 22) r.Attr(55, 68, 0x08);
+  return r;
+}
+
+// The Okay button at column 61, row 19, with the bar on it and its shadow.
+inline RowImage WithOkay(RowImage r, int row) {
+  if (row == 19 || row == 21) r.Put(61, "        ", 0x70);
+  if (row == 20) r.Put(61, "  Okay  ", 0x70).Attr(62, 67, 0x20).Attr(63, 63, 0x24);
+  if (row >= 20 && row <= 22) r.Attr(69, 70, 0x08);
+  if (row == 22) r.Attr(63, 68, 0x08);
+  return r;
+}
+
+// A status line text, centred as the status line centres it, in black on light grey.
+inline void ExpectStatus(const std::string& utf8) {
+  int length = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++length;
+  int after = (80 - length) / 2, before = 80 - length - after;
+  EXPECT_EQ(harness::Row(25), std::string(static_cast<std::size_t>(before), ' ') + utf8 +
+                                  std::string(static_cast<std::size_t>(after), ' '));
+  EXPECT_EQ(harness::Attrs(25), harness::AttrRun({{80, 0x70}}));
+}
+
+// The plain screen of an abort: cleared, white on black, nothing printed.
+inline void ExpectPlainScreen() {
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(harness::Row(row), harness::Pad("")) << "row " << row;
+    EXPECT_EQ(harness::Attrs(row), harness::AttrRun({{80, 0x0F}})) << "row " << row;
+  }
+}
+
 // Passes everything to the harness's headless console, and notes each fill written to the
 // file bar (row 17) and the overall bar (row 20): the number of full blocks written from
 // column 9.
 struct BarRecorder : devices::Backend {
   devices::HeadlessBackend& inner = harness::Backend();
   std::vector<int> fileFills, overallFills;
-  std::vector<std::uint8_t> fileFillAttrs;
+  std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
 
   BarRecorder() { devices::UseBackend(this); }
   ~BarRecorder() override { devices::UseBackend(&inner); }
@@ -123,6 +227,7 @@ struct BarRecorder : devices::Backend {
       fileFillAttrs.push_back(first.attribute);
     } else {
       overallFills.push_back(written);
+      overallFillAttrs.push_back(first.attribute);
     }
   }
 };
