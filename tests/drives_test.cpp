@@ -1,9 +1,10 @@
+#include "devices/drives.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "tests/harness/harness.h"
@@ -50,8 +51,8 @@ TEST_F(DrivesTest, NamesMatchExactlyFirstThenWithoutCase) {
 TEST_F(DrivesTest, PathsNeverLeaveTheirDrive) {
   // A file just outside drive C:'s directory, which no DOS path may reach.
   std::string root = fs::canonical(target.path).string();
-  for (const char* p : {"C:\\..\\..\\..\\etc\\passwd", "C:..\\..", "C:/../../etc", "C:\\a\\..\\..\\..",
-                        "C:\\Games\\..\\..\\x"}) {
+  for (const char* p : {"C:\\..\\..\\..\\etc\\passwd", "C:..\\..", "C:/../../etc",
+                        "C:\\a\\..\\..\\..", "C:\\Games\\..\\..\\x"}) {
     Resolved r = ResolvePath(String(std::string_view(p)));
     EXPECT_EQ(r.hostPath.compare(0, root.size(), root), 0) << p << " gave " << r.hostPath;
   }
@@ -97,9 +98,9 @@ TEST_F(DrivesTest, MakeDirCreatesUnderTheGivenName) {
 }
 
 TEST_F(DrivesTest, FreeSpace) {
-  harness::MapDrives("C=" + target.path.string() + ";D=" + other.path.string() +
-                         ";E=" + other.path.string(),
-                     "C=5999999;D=99999999999", (medium / "installer").string(), "/");
+  harness::MapDrives(
+      "C=" + target.path.string() + ";D=" + other.path.string() + ";E=" + other.path.string(),
+      "C=5999999;D=99999999999", (medium / "installer").string(), "/");
   EXPECT_EQ(DiskFree(3), 5999999);
   EXPECT_EQ(DiskFree(4), 2147483647) << "large figures are capped";
   EXPECT_GE(DiskFree(5), 0) << "the host's own figure";

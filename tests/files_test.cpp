@@ -1,10 +1,11 @@
+#include "devices/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "devices/drives.h"
-#include "devices/files.h"
 #include "devices/io_status.h"
 #include "devices/process.h"
 #include "tests/harness/harness.h"

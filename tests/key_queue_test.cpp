@@ -1,7 +1,8 @@
+#include "textui/key_queue.h"
+
 #include <gtest/gtest.h>
 
 #include "devices/keyboard.h"
-#include "textui/key_queue.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -1,11 +1,12 @@
+#include "installer/main_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include "devices/console.h"
 #include "devices/mouse.h"
-#include "installer/main_sequence.h"
+#include "tests/harness/harness.h"
 #include "textui/screen.h"
 #include "textui/windows.h"
-#include "tests/harness/harness.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ TEST(MainSequenceTest, FatalErrorReportsOnSixRowsAndEndsWithStatus0) {
   EXPECT_EQ(Row(2), harness::Pad(""));
   EXPECT_EQ(Row(3), harness::Pad("Fehler beim Lesen der Datei A:\\TAVOREN3.001"));
   EXPECT_EQ(Row(4), harness::Pad(""));
-  EXPECT_EQ(Row(5),
-            harness::Pad(
-                "Die Installation wurde nicht ordnungsgemäß beendet. Das Programm ist nicht"));
+  EXPECT_EQ(
+      Row(5),
+      harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das Programm ist nicht"));
   EXPECT_EQ(Row(6), harness::Pad("installiert."));
   for (int row = 7; row <= 25; ++row) EXPECT_EQ(Row(row), harness::Pad("")) << row;
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Attrs(row), AttrRun({{80, 0x0F}})) << row;

@@ -1,6 +1,7 @@
+#include "devices/mouse.h"
+
 #include <gtest/gtest.h>
 
-#include "devices/mouse.h"
 #include "devices/mouse_driver.h"
 #include "tests/harness/harness.h"
 

@@ -2,9 +2,9 @@
 
 #include "devices/console.h"
 #include "devices/mouse.h"
+#include "tests/harness/harness.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
-#include "tests/harness/harness.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ TEST(ScreenSetupTest, HerculesGetsTheMonochromeBufferAndScheme) {
   harness::StartUI({.hercules = true});
   EXPECT_EQ(VideoSegment, 0xB000);
   const std::uint8_t expected[] = {0, 7, 15, 0, 15, 0, 7, 7, 7, 0, 15, 0, 7, 7, 0, 0xB0, 0, 7};
-  const std::uint8_t actual[] = {HelpBack,   HelpFore,    HelpAccent,  MessageBack, MessageFore,
-                                 MenuBack,   MenuFrame,   MenuText,    MenuBarBack, MenuBarText,
-                                 MenuHotkey, StatusFore,  StatusBack,  DeskBack,    DeskFore,
-                                 DeskFill,   WindowBack,  WindowFore};
+  const std::uint8_t actual[] = {HelpBack,   HelpFore,   HelpAccent, MessageBack, MessageFore,
+                                 MenuBack,   MenuFrame,  MenuText,   MenuBarBack, MenuBarText,
+                                 MenuHotkey, StatusFore, StatusBack, DeskBack,    DeskFore,
+                                 DeskFill,   WindowBack, WindowFore};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(actual[i], expected[i]) << i;
   EXPECT_EQ(Attrs(12), AttrRun({{80, 0x70}}));
   EXPECT_EQ(Row(12), DeskRow());

@@ -1,10 +1,11 @@
+#include "textui/text_output.h"
+
 #include <gtest/gtest.h>
 
 #include "devices/console.h"
 #include "devices/mouse.h"
-#include "textui/screen.h"
-#include "textui/text_output.h"
 #include "tests/harness/harness.h"
+#include "textui/screen.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ String Letters(int n) {
   return String(s);
 }
 
-std::string Utf8(const String& s) { return devices::ToUtf8(s); }
+std::string Utf8(const String& s) {
+  return devices::ToUtf8(s);
+}
 
 class TextOutputTest : public ::testing::Test {
  protected:

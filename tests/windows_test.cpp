@@ -1,11 +1,12 @@
+#include "textui/windows.h"
+
 #include <gtest/gtest.h>
 
 #include "devices/console.h"
 #include "devices/heap.h"
 #include "devices/mouse.h"
-#include "textui/screen.h"
-#include "textui/windows.h"
 #include "tests/harness/harness.h"
+#include "textui/screen.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ std::string Repeat(const char* utf8, int n) {
   return s;
 }
 
-devices::ScreenBuffer Snapshot() { return devices::Console.cells; }
+devices::ScreenBuffer Snapshot() {
+  return devices::Console.cells;
+}
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -65,13 +68,15 @@ TEST_F(WindowsTest, StylesAreClamped) {
   struct Case {
     FrameStyle style;
     const char *corner, *edge;
-  } cases[] = {{-5, " ", " "}, {0, " ", " "}, {1, " ", " "}, {2, "┌", "─"},
+  } cases[] = {{-5, " ", " "}, {0, " ", " "}, {1, " ", " "},  {2, "┌", "─"},
                {3, "╔", "═"},  {4, "╔", "═"}, {127, "╔", "═"}};
   for (auto c : cases) {
     harness::StartUI();
     OpenWindow(5, 10, 5, 14, 7, c.style);
     EXPECT_EQ(harness::Text(10, 5, 5), std::string(c.corner) + Repeat(c.edge, 3) +
-                                           (c.style >= 3 ? "╗" : c.style == 2 ? "┐" : " "))
+                                           (c.style >= 3   ? "╗"
+                                            : c.style == 2 ? "┐"
+                                                           : " "))
         << int(c.style);
   }
 }
@@ -92,12 +97,12 @@ TEST_F(WindowsTest, ShadowAtTheScreenEdges) {
     for (int row = 20; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         bool inFrame = col >= 20 && col <= c.x2 && row >= 20 && row <= c.y2;
-        bool shadow = (rightShadow && (col == c.x2 + 1 || col == c.x2 + 2) && row >= 21 &&
-                       row <= c.y2) ||
-                      (bottomShadow && row == c.y2 + 1 && col >= 22 && col <= c.right);
+        bool shadow =
+            (rightShadow && (col == c.x2 + 1 || col == c.x2 + 2) && row >= 21 && row <= c.y2) ||
+            (bottomShadow && row == c.y2 + 1 && col >= 22 && col <= c.right);
         std::uint8_t expected = inFrame ? 0x30 : shadow ? 0x08 : 0x71;
-        ASSERT_EQ(harness::Attr(col, row), expected) << "x2 " << c.x2 << " y2 " << c.y2
-                                                      << " at " << col << "," << row;
+        ASSERT_EQ(harness::Attr(col, row), expected)
+            << "x2 " << c.x2 << " y2 " << c.y2 << " at " << col << "," << row;
       }
   }
 }
