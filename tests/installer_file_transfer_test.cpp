@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +27,21 @@ using harness::Row;
 using scenario::At9;
 using scenario::Bar;
 using scenario::DialogRow;
+using scenario::RowImage;
 namespace fs = std::filesystem;
+
+// The error report of FatalError on the plain screen, and status 0.
+void ExpectReport(int status, const std::string& message) {
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Row(1), harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(Row(2), harness::Pad(""));
+  EXPECT_EQ(Row(3), harness::Pad(message));
+  EXPECT_EQ(Row(4), harness::Pad(""));
+  EXPECT_EQ(Row(5), harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
+                                 "Programm ist nicht"));
+  EXPECT_EQ(Row(6), harness::Pad("installiert."));
+  EXPECT_EQ(Row(7), harness::Pad(""));
+}
 
 // The state CopyInstallFiles finds: started from A:\, the target C:\T3 entered, the window
 // colours selected.
@@ -42,18 +62,6 @@ class FileTransferTest : public ::testing::Test {
   void OpenProgressWindow() {
     textui::ShadowFlag = true;
     textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  }
-  void ExpectReport(const harness::RunResult& r, const std::string& message) {
-    EXPECT_TRUE(r.ended);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Row(1), harness::Pad("Folgender Fehler ist aufgetreten:"));
-    EXPECT_EQ(Row(2), harness::Pad(""));
-    EXPECT_EQ(Row(3), harness::Pad(message));
-    EXPECT_EQ(Row(4), harness::Pad(""));
-    EXPECT_EQ(Row(5), harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
-                                   "Programm ist nicht"));
-    EXPECT_EQ(Row(6), harness::Pad("installiert."));
-    EXPECT_EQ(Row(7), harness::Pad(""));
   }
 };
 
@@ -112,25 +120,6 @@ TEST_F(FileTransferTest, CopiesEveryRowAndFillsTheOverallBarAfterEachArchive) {
   EXPECT_EQ(textui::WindowStack, nullptr);
 }
 
-TEST_F(FileTransferTest, ASourceThatOpensButCannotBeReadIsAReadError) {
-  medium.WriteSources({100, 100, 100, 100, 100});
-  fs::remove(medium.a / "TAVOREN3.002");
-  fs::create_directory(medium.a / "TAVOREN3.002");
-  auto r = harness::Run([] { CopyInstallFiles(); });
-  ExpectReport(r, "Fehler beim Lesen der Datei A:\\TAVOREN3.002");
-  EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), harness::ReadFile(medium.a / "TAVOREN3.001"));
-  EXPECT_TRUE(fs::exists(t3 / "FILE2.EXE"));  // created, left behind as it is
-  EXPECT_FALSE(fs::exists(t3 / "FILE3.EXE"));
-}
-
-TEST_F(FileTransferTest, ADestinationThatCannotBeCreatedIsAWriteError) {
-  medium.WriteSources({100, 100, 100, 100, 100});
-  fs::create_directory(t3 / "FILE3.EXE");
-  auto r = harness::Run([] { CopyInstallFiles(); });
-  ExpectReport(r, "Fehler beim Schreiben der Datei FILE3.EXE");
-  EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
-}
-
 // A source above 2 GiB (a sparse file, copied to the null device): sizes and the counter
 // are 64-bit, so the bar grows steadily to full and is drawn for every block from the first
 // filled cell to the end.
@@ -155,6 +144,201 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   EXPECT_EQ(recorder.fileFills[recorder.fileFills.size() - 2], 61);
   for (std::size_t i = 1; i < recorder.fileFills.size(); ++i)
     ASSERT_GE(recorder.fileFills[i], recorder.fileFills[i - 1]) << "pass " << i;
+}
+
+// The whole installation from A: to C:, started with Install at the confirmation.
+class CopyScenarioTest : public ::testing::Test {
+ protected:
+  scenario::Medium medium;
+  fs::path t3;
+  void SetUp() override {
+    harness::Boot();
+    medium.Map("C", "C=7000000");
+    medium.WriteSources({9000, 5000, 4096, 3000, 1753});
+    t3 = medium.Drive('C') / "T3";
+  }
+};
+
+// The diskette prompt over the progress window: the message box at columns 8 to 71, rows 10
+// to 16, with Okay at column 61, row 12; the overall bar below it as far as it has come.
+void ExpectDiskettePrompt(const std::string& disk, int overall) {
+  const std::string line1 = "Bitte die Diskette \"" + disk + "\" in Laufwerk";
+  const std::string line3 = "A: einlegen und die Eingabetaste drücken.";
+  auto box = [](int row) {
+    RowImage r = RowImage::Dialog().Attr(72, 73, 0x08);
+    if (row == 12) r.Put(7, "╔", 0x30).Attr(72, 73, 0x08);
+    r.Put(8, "║" + std::string(62, ' ') + "║", 0x1F);
+    return r;
+  };
+  RowImage r12 = box(12).Put(10, line1).Put(61, "        ", 0x70);
+  RowImage r13 = box(13).Put(61, "  Okay  ", 0x70).Attr(62, 67, 0x20).Attr(63, 63, 0x24);
+  RowImage r14 = box(14).Put(10, line3).Put(61, "        ", 0x70);
+  r13.Attr(69, 70, 0x08);
+  r14.Attr(69, 70, 0x08);
+  scenario::ExpectRow(12, r12);
+  scenario::ExpectRow(13, r13);
+  scenario::ExpectRow(14, r14);
+  scenario::ExpectRow(15, box(15).Attr(63, 70, 0x08));
+  scenario::ExpectRow(17, RowImage::Dialog().Attr(10, 73, 0x08));
+  scenario::ExpectRow(19, RowImage::Dialog().Put(9, "Installationsfortschritt:"));
+  scenario::ExpectRow(20, RowImage::Dialog().Put(9, Bar(overall)));
+  scenario::ExpectStatus("Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
+}
+
+// The prompt comes back until the source opens; then the copy goes on without another one,
+// drawn in the message colours from then on.
+TEST_F(CopyScenarioTest, MissingFirstSourceIsAskedForUntilItIsThere) {
+  fs::remove(medium.a / "TAVOREN3.001");
+  scenario::BarRecorder recorder;
+  harness::Key('i');
+  harness::Do([] { ExpectDiskettePrompt("TAVOREN Disk 2", 0); });
+  harness::Key(harness::kEnter);
+  harness::Do([] { ExpectDiskettePrompt("TAVOREN Disk 2", 0); });
+  harness::Do(
+      [this] { harness::WriteFile(medium.a / "TAVOREN3.001", scenario::Content(1, 9000)); });
+  harness::Key(harness::kEnter);
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(t3);
+  for (std::uint8_t attr : recorder.fileFillAttrs) EXPECT_EQ(attr, 0x1F);
+  EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x1F, 0x1F, 0x1F, 0x1F}));
+}
+
+// Rows 3 and 4 come from the same diskette: once it is in, both are copied without a prompt.
+TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
+  fs::remove(medium.a / "TAVOREN3.003");
+  fs::remove(medium.a / "TAVOREN3.004");
+  scenario::BarRecorder recorder;
+  harness::Key('i');
+  harness::Do([this, &recorder] {
+    ExpectDiskettePrompt("TAVOREN Disk 1", 31);
+    EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30}));
+    harness::WriteFile(medium.a / "TAVOREN3.003", scenario::Content(3, 4096));
+    harness::WriteFile(medium.a / "TAVOREN3.004", scenario::Content(4, 3000));
+  });
+  harness::Key(harness::kEnter);
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(t3);
+  // Files 1 and 2 in the window colours (6 and 4 fills), the rest in the message colours.
+  std::vector<std::uint8_t> expected(10, 0x30);
+  expected.resize(recorder.fileFillAttrs.size(), 0x1F);
+  EXPECT_EQ(recorder.fileFillAttrs, expected);
+  EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30, 0x1F, 0x1F}));
+}
+
+// A source that opens but cannot be read: a directory of that name.
+TEST_F(CopyScenarioTest, AnUnreadableSourceIsAReadError) {
+  fs::remove(medium.a / "TAVOREN3.002");
+  fs::create_directory(medium.a / "TAVOREN3.002");
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Lesen der Datei A:\\TAVOREN3.002");
+  EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), harness::ReadFile(medium.a / "TAVOREN3.001"));
+  EXPECT_TRUE(fs::exists(t3 / "FILE2.EXE"));  // created, and left behind as it is
+  EXPECT_FALSE(fs::exists(t3 / "FILE3.EXE"));
+}
+
+// The target directory exists (so the warning is answered with I) and holds a directory
+// named like the third destination.
+TEST_F(CopyScenarioTest, ADestinationThatCannotBeCreatedIsAWriteError) {
+  fs::create_directories(t3 / "FILE3.EXE");
+  harness::Key('i');
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE3.EXE");
+  EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
+}
+
+// How a run in a child process ended, and its screen.
+struct ChildRun {
+  bool finished = false;
+  int status = -1;
+  std::vector<std::string> rows;  // rows 1 to 25
+};
+
+// Runs the installer in a child process whose files may not grow beyond 'limit' bytes (as
+// ulimit -f sets it; the run time ignores SIGXFSZ, so the write fails instead). The child
+// sets itself up with 'setup' and reports back through a pipe; it is killed after a minute.
+ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) {
+  ChildRun result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    setup();
+    auto r = harness::RunUntilStuck([] { installer::InstallerMain(); });
+    std::string out = std::to_string(r.ended ? r.status : -1) + "\n";
+    for (int row = 1; row <= 25; ++row) out += harness::Row(row) + "\n";
+    for (std::size_t done = 0; done < out.size();) {
+      ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buf[4096];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  std::size_t pos = got.find('\n');
+  if (pos == std::string::npos) return result;
+  result.finished = WIFEXITED(wstatus);
+  result.status = std::stoi(got.substr(0, pos));
+  for (std::size_t start = pos + 1; start < got.size();) {
+    std::size_t end = got.find('\n', start);
+    if (end == std::string::npos) break;
+    result.rows.push_back(got.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+// The disk fills up during the third archive: the write error is reported and the run ends
+// with status 0, instead of going on and calling the installation complete. The files
+// copied before are intact.
+TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
+  medium.WriteSources({300000, 200000, 3000000, 5000, 1753});
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
+    harness::Boot();
+    medium.Map("C", "C=7000000");
+    harness::Key('i');
+  });
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rows.size(), 25u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE3.EXE"));
+  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), harness::ReadFile(medium.a / "TAVOREN3.001"));
+  EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
+  EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
+  EXPECT_FALSE(fs::exists(t3 / "FILE4.EXE"));
 }
 
 }  // namespace
