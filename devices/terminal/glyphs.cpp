@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kLowStandIns = " oo*****#oo????*><|!PS-|^v><L-^v";
 constexpr std::string_view kHighStandIns =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
-    "aiounNao?--??!<>###|++++++|+++++"
+    "aiounNao?--?\?!<>###|++++++|+++++"
     "++++-++++++++=+++++++++++++#####"
     "asGpSsutFOOd8fen=+><()/~o..vn2# ";
 static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);

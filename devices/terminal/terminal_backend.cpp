@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "devices/console.h"
@@ -63,9 +62,8 @@ struct TerminalBackend final : Backend {
   TerminalCaps caps;
   Renderer renderer;
   InputDecoder decoder;
-  std::deque<InputEvent> queue;
+  std::vector<InputEvent> queue;
   std::vector<InputEvent> decoded;
-  std::uint8_t deliveredButtons = 0;
   IdleCounter idle;
   Clock::time_point lastFlush{};
   std::string out;
@@ -116,7 +114,7 @@ struct TerminalBackend final : Backend {
   }
 
   void Beep() override {
-    if (!caps.bell.empty()) WriteOut(caps.bell);
+    if (!caps.beep.empty()) WriteOut(caps.beep);
   }
 
   [[noreturn]] void End(std::uint8_t status) override {
@@ -169,29 +167,22 @@ struct TerminalBackend final : Backend {
     decoded.clear();
   }
 
-  // Hands queued input to the keyboard and the mouse driver. A mouse event that presses or
-  // releases a button is the last of one call, so that every press is seen by a poll
-  // before its release.
+  // Hands decoded input to the keyboard and the mouse driver (which queues mouse events,
+  // so a quick click is seen press and release).
   bool Deliver() {
-    bool any = false;
-    while (!queue.empty()) {
-      InputEvent e = queue.front();
-      queue.pop_front();
-      any = true;
+    if (queue.empty()) return false;
+    for (const InputEvent& e : queue) {
       if (e.kind == InputEvent::Kind::kKey) {
         DeliverKey(e.key);
       } else if (e.kind == InputEvent::Kind::kBreak) {
         DeliverBreak();
       } else {
         DeliverMouse(e.column, e.row, e.buttons);
-        if (e.buttons != deliveredButtons) {
-          deliveredButtons = e.buttons;
-          break;
-        }
       }
     }
-    if (any) NoteActivity(idle);
-    return any;
+    queue.clear();
+    NoteActivity(idle);
+    return true;
   }
 
   void ActOnSignals() {
@@ -217,7 +208,7 @@ void RestoreAtExit() {
 
 Backend* StartTerminal(std::string& error) {
   if (!isatty(kInputFd) || !isatty(kOutputFd)) {
-    error = "standard input and output must be a terminal";
+    error = "needs a terminal";
     return nullptr;
   }
   static TerminalBackend instance;

@@ -103,7 +103,7 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   caps.civis = "\x1b[?25l";
   caps.cnorm = "\x1b[?25h";
   caps.clear = "\x1b[H\x1b[2J";
-  caps.bell = "\a";
+  caps.beep = "\a";
   return caps;
 }
 
@@ -146,7 +146,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.civis = StringCap("civis");
   caps.cnorm = StringCap("cnorm");
   caps.clear = StringCap("clear");
-  caps.bell = StringCap("bel");
+  caps.beep = StringCap("bel");
   for (const KeyCap& k : kKeyCaps) {
     std::string s = StringCap(k.name);
     if (s.size() >= 2 && s[0] == '\x1b') caps.keys.emplace_back(s, k.key);

@@ -23,7 +23,7 @@ struct TerminalCaps {
   std::string right;       // cursor n columns right, with a parameter; may be empty
   std::string sgr0, bold, blink, underline, reverse, setaf, setab;
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
-  std::string civis, cnorm, clear, bell;
+  std::string civis, cnorm, clear, beep;
   // The terminal's character for each VT100 line-drawing letter ('q' horizontal line ...);
   // 0 where it has none.
   std::array<char, 128> acs{};
