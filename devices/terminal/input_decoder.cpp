@@ -340,6 +340,7 @@ void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
 void Feed(InputDecoder& d, std::string_view bytes, Clock::time_point now,
           std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
+  Tick(d, now, out);  // what waited too long is complete before the new bytes
   d.pending.append(bytes);
   d.lastByte = now;
   Parse(d, false, out);

@@ -30,11 +30,6 @@ constexpr int kInputFd = 0, kOutputFd = 1;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
 
-// xterm mouse reporting: presses and releases, motion while a button is held, SGR encoding
-// where the terminal has it (the classic one otherwise).
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-
 void WriteOut(const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
@@ -222,8 +217,8 @@ Backend* StartTerminal(std::string& error) {
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
   if (b.caps.mouse) {
-    enter += kMouseOn;
-    leave += kMouseOff;
+    enter += kMouseReportingOn;
+    leave += kMouseReportingOff;
   }
   if (!SaveModes(kInputFd, kOutputFd, enter, leave)) {
     error = "the terminal's modes cannot be read";

@@ -4,12 +4,18 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "devices/keyboard.h"
 
 namespace devices::terminal {
+
+// xterm mouse reporting: presses and releases, motion while a button is held, and the SGR
+// encoding where the terminal has it (the classic one otherwise).
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 struct TerminalCaps {
   std::string name;
