@@ -1,6 +1,7 @@
 // A small program for trying the terminal by hand and in the end-to-end tests: the desktop,
 // a window that echoes every key and mouse event, and ways out with known statuses.
 //   x: plain screen, "Ende." and status 7     f: the installer's fatal error report (0)
+//   s: a status text on row 25
 //   Ctrl-C: Ctrl-Break (255)
 #include <cstdio>
 #include <string>
@@ -63,7 +64,6 @@ int main() {
   Show(8, Ascii("Maus: -"));
   Show(9, Ascii("Klick: -"));
   Show(11, Ascii("x: Ende (7)   f: Fehlerbericht (0)"));
-  textui::ShowStatus(Ascii(" Tasten und Maus ausprobieren"));
 
   std::int16_t lastX = -1, lastY = -1;
   std::uint8_t lastButtons = 0;
@@ -77,6 +77,7 @@ int main() {
         Halt(7);
       }
       if (c == 'f') installer::FatalError(Ascii("Testfehler"));
+      if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;
