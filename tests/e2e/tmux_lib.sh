@@ -43,7 +43,7 @@ e2e_start() {
 
 # The pane as text (rows 1..25), and with attributes.
 screen() { tm capture-pane -p -N -t 0; }
-screen_row() { screen | sed -n "${1}p"; }
+screen_row() { screen | sed -n "${1}p" | sed "s/ *$//"; }
 # screen_text ROW COLUMN LENGTH: part of a row (counted in characters, from 1).
 screen_text() {
   local r
