@@ -1,9 +1,8 @@
 // What the terminal backend learns from terminfo and the environment.
-#include <stdlib.h>
+#include "devices/terminal/terminal_caps.h"
 
 #include <gtest/gtest.h>
-
-#include "devices/terminal/terminal_caps.h"
+#include <stdlib.h>
 
 namespace {
 
@@ -15,10 +14,8 @@ TEST(Locale, Utf8IsTakenFromTheFirstSetVariable) {
     bool utf8;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", true},
-      {nullptr, nullptr, "C.utf8", true},
-      {nullptr, nullptr, "C", false},
-      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "de_DE.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
       {"C", nullptr, "de_DE.UTF-8", false},  // LC_ALL wins
       {"", "en_US.UTF-8", "C", true},        // an empty one does not count
       {nullptr, "POSIX", "de_DE.UTF-8", false},

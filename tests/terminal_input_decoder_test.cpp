@@ -17,12 +17,18 @@ using namespace std::chrono_literals;
 
 const Clock::time_point kT0 = Clock::time_point{} + 1000s;
 
-InputEvent Key(std::uint8_t c, std::uint8_t scan = 0) { return {Kind::kKey, {c, scan}, 0, 0, 0}; }
-InputEvent Ext(std::uint8_t scan) { return Key(0, scan); }
+InputEvent Key(std::uint8_t c, std::uint8_t scan = 0) {
+  return {Kind::kKey, {c, scan}, 0, 0, 0};
+}
+InputEvent Ext(std::uint8_t scan) {
+  return Key(0, scan);
+}
 InputEvent Mouse(int column, int row, std::uint8_t buttons) {
   return {Kind::kMouse, {}, column, row, buttons};
 }
-InputEvent Break() { return {Kind::kBreak, {}, 0, 0, 0}; }
+InputEvent Break() {
+  return {Kind::kBreak, {}, 0, 0, 0};
+}
 
 std::string Describe(const std::vector<InputEvent>& events) {
   std::string s;
@@ -53,6 +59,10 @@ struct KeyCase {
   std::vector<InputEvent> events;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class KeySequences : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeySequences, GiveTheirKeystrokes) {
@@ -63,38 +73,54 @@ TEST_P(KeySequences, GiveTheirKeystrokes) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeySequences,
     testing::Values(
-        KeyCase{"arrows, normal mode", "\x1b[A\x1b[B\x1b[D\x1b[C",
+        KeyCase{"arrows, normal mode",
+                "\x1b[A\x1b[B\x1b[D\x1b[C",
                 {Ext(0x48), Ext(0x50), Ext(0x4B), Ext(0x4D)}},
-        KeyCase{"arrows, application mode", "\x1bOA\x1bOB\x1bOD\x1bOC",
+        KeyCase{"arrows, application mode",
+                "\x1bOA\x1bOB\x1bOD\x1bOC",
                 {Ext(0x48), Ext(0x50), Ext(0x4B), Ext(0x4D)}},
         KeyCase{"arrows with modifiers", "\x1b[1;5A\x1b[1;3D", {Ext(0x48), Ext(0x4B)}},
-        KeyCase{"home and end, every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+        KeyCase{"home and end, every form",
+                "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
                 {Ext(0x47), Ext(0x4F), Ext(0x47), Ext(0x4F), Ext(0x47), Ext(0x4F), Ext(0x47),
                  Ext(0x4F)}},
-        KeyCase{"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+        KeyCase{"ins del pgup pgdn",
+                "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
                 {Ext(0x52), Ext(0x53), Ext(0x49), Ext(0x51)}},
-        KeyCase{"F1 to F4, SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+        KeyCase{"F1 to F4, SS3",
+                "\x1bOP\x1bOQ\x1bOR\x1bOS",
                 {Ext(0x3B), Ext(0x3C), Ext(0x3D), Ext(0x3E)}},
         KeyCase{"F1 to F10, CSI numbers",
                 "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
                 {Ext(0x3B), Ext(0x3C), Ext(0x3D), Ext(0x3E), Ext(0x3F), Ext(0x40), Ext(0x41),
                  Ext(0x42), Ext(0x43), Ext(0x44)}},
         KeyCase{"F1 to F5, Linux console", "\x1b[[A\x1b[[E", {Ext(0x3B), Ext(0x3F)}},
-        KeyCase{"enter, tab, both backspaces", "\r\t\x7f\x08",
+        KeyCase{"enter, tab, both backspaces",
+                "\r\t\x7f\x08",
                 {Key(13, 0x1C), Key(9, 0x0F), Key(8, 0x0E), Key(8, 0x0E)}},
         KeyCase{"shift-tab", "\x1b[Z", {Ext(0x0F)}},
         KeyCase{"plain text", "aZ1 ~", {Key('a'), Key('Z'), Key('1'), Key(' '), Key('~')}},
         KeyCase{"control letters", "\x01\x1a", {Key(1), Key(26)}},
-        KeyCase{"German letters as code page 437", "äöüßÄÖÜ",
+        KeyCase{"German letters as code page 437",
+                "äöüßÄÖÜ",
                 {Key(0x84), Key(0x94), Key(0x81), Key(0xE1), Key(0x8E), Key(0x99), Key(0x9A)}},
         KeyCase{"a character the code page lacks is dropped", "€x", {Key('x')}},
         KeyCase{"a stray continuation byte is dropped", "\x80y", {Key('y')}},
-        KeyCase{"Alt+letter, either case", "\x1b" "a\x1bZ\x1bq\x1bM",
+        KeyCase{"Alt+letter, either case",
+                "\x1b"
+                "a\x1bZ\x1bq\x1bM",
                 {Ext(0x1E), Ext(0x2C), Ext(0x10), Ext(0x32)}},
-        KeyCase{"Alt+digit", "\x1b" "1\x1b" "0", {Ext(0x78), Ext(0x81)}},
+        KeyCase{"Alt+digit",
+                "\x1b"
+                "1\x1b"
+                "0",
+                {Ext(0x78), Ext(0x81)}},
         KeyCase{"Alt with another key gives the key", "\x1b-\x1bä", {Key('-'), Key(0x84)}},
         KeyCase{"unknown sequences are dropped", "\x1b[I\x1b[?1;2c\x1bOzk", {Key('k')}},
-        KeyCase{"Ctrl-C is Ctrl-Break", "a\x03" "b", {Key('a'), Break(), Key('b')}},
+        KeyCase{"Ctrl-C is Ctrl-Break",
+                "a\x03"
+                "b",
+                {Key('a'), Break(), Key('b')}},
         KeyCase{"Esc Esc", "\x1b\x1b", {Key(27, 0x01), Key(27, 0x01)}},
         KeyCase{"Esc before a sequence", "\x1b\x1b[A", {Key(27, 0x01), Ext(0x48)}}),
     [](const testing::TestParamInfo<KeyCase>& info) {

@@ -44,15 +44,24 @@ struct Vt {
   void Sgr(const std::vector<int>& params) {
     if (params.empty()) pen = VtCell{};
     for (int p : params) {
-      if (p == 0) pen = VtCell{};
-      else if (p == 1) pen.bold = true;
-      else if (p == 4) pen.underline = true;
-      else if (p == 5) pen.blink = true;
-      else if (p == 7) pen.reverse = true;
-      else if (p >= 30 && p <= 37) pen.fg = p - 30;
-      else if (p >= 40 && p <= 47) pen.bg = p - 40;
-      else if (p >= 90 && p <= 97) pen.fg = p - 90 + 8;
-      else ADD_FAILURE() << "unexpected SGR " << p;
+      if (p == 0)
+        pen = VtCell{};
+      else if (p == 1)
+        pen.bold = true;
+      else if (p == 4)
+        pen.underline = true;
+      else if (p == 5)
+        pen.blink = true;
+      else if (p == 7)
+        pen.reverse = true;
+      else if (p >= 30 && p <= 37)
+        pen.fg = p - 30;
+      else if (p >= 40 && p <= 47)
+        pen.bg = p - 40;
+      else if (p >= 90 && p <= 97)
+        pen.fg = p - 90 + 8;
+      else
+        ADD_FAILURE() << "unexpected SGR " << p;
     }
   }
 
@@ -185,7 +194,11 @@ TEST_F(RendererTest, FirstPaintShowsEveryCellInItsColours) {
   ScreenBuffer b = Filled(0xB0, 0x71);  // the desktop: blue shade on light grey
   Put(b, 1, 1, std::string(80, ' '), 0x71);
   Put(b, 10, 5, "\xC9\xCD\xCD\xBB", 0x30);
-  Put(b, 10, 6, "\xBA" "Gr\x81\xE1" "e", 0x3F);
+  Put(b, 10, 6,
+      "\xBA"
+      "Gr\x81\xE1"
+      "e",
+      0x3F);
   Put(b, 1, 25, " Status", 0x70);
   std::string out = Show(b);
   EXPECT_EQ(out.rfind("\x1b[m\x1b[H\x1b[2J", 0), 0u) << "a first paint clears the terminal";
@@ -355,7 +368,10 @@ TEST_F(RendererTest, WithoutUtf8FramesUseTheLineDrawingSetAndLettersStandIns) {
   SetUp(AnsiCaps(8, false));
   ScreenBuffer b = Filled(0xB0, 0x71);
   Put(b, 1, 1, "\xC9\xCD\xBB\xDA\xC4\xBF\xB3\xBA", 0x30);
-  Put(b, 1, 2, "Gr\x81\xE1" "e", 0x30);
+  Put(b, 1, 2,
+      "Gr\x81\xE1"
+      "e",
+      0x30);
   std::string out = Show(b);
   const char* letters[] = {"l", "q", "k", "l", "q", "k", "x", "x"};
   for (int i = 0; i < 8; ++i) {

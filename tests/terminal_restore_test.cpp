@@ -1,12 +1,11 @@
 // Raw mode and the way back on a pseudo-terminal: the modes, the bytes written, and that a
 // second restore does nothing.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 

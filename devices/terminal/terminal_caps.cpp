@@ -127,6 +127,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.eatNewline = tigetflag("xenl") > 0;
   caps.cup = StringCap("cup");
   if (caps.cup.empty() || tigetflag("hc") > 0) {
+    del_curterm(set_curterm(nullptr));
     error = "the terminal cannot move its cursor";
     return false;
   }
@@ -151,8 +152,11 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
     std::string s = StringCap(k.name);
     if (s.size() >= 2 && s[0] == '\x1b') caps.keys.emplace_back(s, k.key);
   }
+  bool mouseKey = !StringCap("kmous").empty();
+  // Everything is copied: the description itself is not kept.
+  del_curterm(set_curterm(nullptr));
   caps.mouse =
-      !StringCap("kmous").empty() ||
+      mouseKey ||
       NameStartsWithAny(caps.name, {"xterm", "rxvt", "screen", "tmux", "alacritty", "kitty", "foot",
                                     "wezterm", "vte", "gnome", "konsole", "putty", "st-"});
   return true;

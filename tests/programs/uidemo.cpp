@@ -21,7 +21,9 @@ using namespace devices;
 
 namespace {
 
-String Ascii(const std::string& s) { return String(s); }
+String Ascii(const std::string& s) {
+  return String(s);
+}
 
 void Show(int row, const String& text) {
   textui::UseWindowColours();
