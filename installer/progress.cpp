@@ -16,10 +16,18 @@ constexpr std::uint8_t kFileLineRow = 16, kFileBarRow = 17;
 constexpr std::uint8_t kOverallLabelRow = 19, kOverallBarRow = 20;
 constexpr std::uint8_t kEmptyCell = 0xB0, kFullCell = 0xDB;
 
+// Drawn once per copied block, so the full bar is made once and cut to the fill.
+const String& FullBar() {
+  static const String full = Repeat(kFullCell, kBarWidth);
+  return full;
+}
+
 void ShowFill(std::uint8_t row, double fraction) {
   int cells = BarFill(fraction);
-  if (cells > 0)
-    textui::WriteAt(kBarColumn, row, Repeat(kFullCell, static_cast<std::size_t>(cells)));
+  if (cells == 0) return;
+  String fill = FullBar();
+  fill.Cut(static_cast<std::size_t>(cells));
+  textui::WriteAt(kBarColumn, row, fill);
 }
 }  // namespace
 
