@@ -90,7 +90,9 @@ inline String Char(std::uint8_t c) {
 String Decimal(long long value);
 
 // a to z become A to Z; every other byte stays.
-constexpr std::uint8_t UpCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+constexpr std::uint8_t UpCase(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
 
 // UTF-8 text of a counted string, for messages and tests.
 template <std::size_t N>
@@ -99,7 +101,9 @@ std::string ToUtf8(const Text<N>& t) {
 }
 
 // A counted string from UTF-8 text at run time; characters the code page lacks become '?'.
-inline String FromUtf8(std::string_view utf8) { return String(Utf8ToCp437(utf8)); }
+inline String FromUtf8(std::string_view utf8) {
+  return String(Utf8ToCp437(utf8));
+}
 
 namespace detail {
 template <std::size_t N>
@@ -123,21 +127,21 @@ consteval std::size_t Cp437Length(const Utf8Literal<N>& lit) {
 }
 }  // namespace detail
 
+}  // namespace devices
+
 // "Grüße"_cp: a UTF-8 literal turned into code page 437 at compile time. A character that the
 // code page lacks does not compile.
-template <detail::Utf8Literal Lit>
+template <devices::detail::Utf8Literal Lit>
 consteval auto operator""_cp() {
-  constexpr std::size_t n = detail::Cp437Length(Lit);
+  constexpr std::size_t n = devices::detail::Cp437Length(Lit);
   static_assert(n <= 255, "a literal holds at most 255 characters");
-  Text<n> t;
+  devices::Text<n> t;
   auto v = Lit.view();
   std::size_t pos = 0;
   while (pos < v.size()) {
-    int b = UnicodeToCp437(DecodeUtf8(v, pos));
+    int b = devices::UnicodeToCp437(devices::DecodeUtf8(v, pos));
     if (b < 0) throw std::logic_error("character outside code page 437");
     t.Append(static_cast<std::uint8_t>(b));
   }
   return t;
 }
-
-}  // namespace devices

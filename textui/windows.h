@@ -37,8 +37,8 @@ struct SavedScreen {
 // Oldest first.
 extern SavedScreen* WindowStack;
 
-void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
-                std::uint8_t y2, FrameStyle style);
+void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
+                FrameStyle style);
 void CloseWindow(std::int16_t id);
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.

@@ -24,6 +24,8 @@ struct Machine {
 // Everything back to the state of a newly started process on a headless console: console,
 // keyboard, mouse driver, I/O status, files, heap; the drive map is emptied.
 devices::HeadlessBackend& Boot(const Machine& machine = {});
+// Boot, then the library's start-up (InitTextUI): the desktop with the cursor parked.
+devices::HeadlessBackend& StartUI(const Machine& machine = {});
 devices::HeadlessBackend& Backend();
 
 // Extended-key scan codes.
@@ -31,9 +33,9 @@ inline constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0
 inline constexpr std::uint8_t kEnter = 13, kEsc = 27;
 
 // Script steps, handed out in order while the program waits.
-void Key(std::uint8_t character, std::uint8_t scan = 0);  // one keystroke
-void Extended(std::uint8_t scan);                         // 0 + scan code
-void Type(std::string_view utf8);                         // one keystroke per character
+void Key(std::uint8_t character, std::uint8_t scan = 0);         // one keystroke
+void Extended(std::uint8_t scan);                                // 0 + scan code
+void Type(std::string_view utf8);                                // one keystroke per character
 void TypeAhead(std::initializer_list<devices::Keystroke> keys);  // all at once
 void CtrlBreak();
 void Mouse(int column, int row, std::uint8_t buttons);  // move (and press or release)
@@ -61,6 +63,10 @@ std::vector<std::uint8_t> Attrs(int row);
 std::uint8_t Attr(int column, int row);
 std::uint8_t Char(int column, int row);
 std::string Screen();
+// Text padded with blanks to a width (in characters), for comparing whole rows.
+std::string Pad(std::string_view utf8, int width = 80);
+// Attributes from runs: {{3, 0x70}, {77, 0x17}} is 3 cells of 0x70 then 77 of 0x17.
+std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs);
 
 // A temporary directory, removed with the test.
 struct TempDir {

@@ -1,0 +1,355 @@
+#include "devices/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "devices/io_status.h"
+
+namespace devices {
+
+DriveTable Drives;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxPath = 79;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::vector<std::string> SplitDos(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(part);
+  return parts;
+}
+
+// ".", ".." and empty names folded away; ".." never climbs above the root.
+std::vector<std::string> Normalise(const std::vector<std::string>& parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) {
+    if (p.empty() || p == ".") continue;
+    if (p == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpCase(static_cast<std::uint8_t>(a[i])) != UpCase(static_cast<std::uint8_t>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of a host directory that a DOS name means: the exact name, else the first entry
+// equal but for case. Empty when there is none.
+std::string MatchName(const std::string& dir, const std::string& cp437Name) {
+  std::string exact = Cp437ToUtf8(cp437Name);
+  struct stat st;
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+  std::string found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (SameIgnoringCase(Utf8ToCp437(name), cp437Name)) {
+        found = name;
+        break;
+      }
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string JoinDos(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) s += "\\" + p;
+  return s;
+}
+
+struct Parsed {
+  std::uint16_t failure = 0;
+  std::uint8_t drive = 0;
+  std::vector<std::string> parts;  // normalised, from the drive's root
+};
+
+Parsed Parse(const String& dosPath) {
+  std::string_view path = dosPath.view();
+  if (auto nul = path.find('\0'); nul != std::string_view::npos) path = path.substr(0, nul);
+  if (path.size() > kMaxPath) path = path.substr(0, kMaxPath);
+  Parsed p;
+  p.drive = Drives.current;
+  if (path.size() >= 2 && path[1] == ':') {
+    std::uint8_t letter = UpCase(static_cast<std::uint8_t>(path[0]));
+    if (letter < 'A' || letter > 'Z') {
+      p.failure = kInvalidDrive;
+      return p;
+    }
+    p.drive = letter - 'A' + 1;
+    path.remove_prefix(2);
+  }
+  if (p.drive < 1 || p.drive > 26 || Drives.drives[p.drive].hostDirectory.empty()) {
+    p.failure = kInvalidDrive;
+    return p;
+  }
+  std::vector<std::string> parts;
+  if (path.empty() || !IsSeparator(path[0]))
+    parts = SplitDos(Drives.drives[p.drive].currentDir.view());
+  auto rest = SplitDos(path);
+  parts.insert(parts.end(), rest.begin(), rest.end());
+  p.parts = Normalise(parts);
+  return p;
+}
+
+Resolved ResolveParsed(const Parsed& p) {
+  Resolved r;
+  if (p.failure) {
+    r.failure = p.failure;
+    return r;
+  }
+  std::string host = Drives.drives[p.drive].hostDirectory;
+  bool exists = true;
+  for (std::size_t i = 0; i < p.parts.size(); ++i) {
+    bool last = i + 1 == p.parts.size();
+    if (exists) {
+      if (!IsDirectory(host)) {
+        exists = false;
+      } else {
+        std::string name = MatchName(host, p.parts[i]);
+        if (!name.empty()) {
+          host += "/" + name;
+          continue;
+        }
+        if (last) {
+          host += "/" + Cp437ToUtf8(p.parts[i]);
+          r.hostPath = host;
+          r.parentExists = true;
+          return r;
+        }
+        exists = false;
+      }
+    }
+    host += "/" + Cp437ToUtf8(p.parts[i]);
+  }
+  r.hostPath = host;
+  r.parentExists = exists && (p.parts.empty() || IsDirectory(fs::path(host).parent_path()));
+  return r;
+}
+
+bool Inside(const std::string& dir, const std::string& path, std::string& rest) {
+  if (path == dir) {
+    rest.clear();
+    return true;
+  }
+  std::string prefix = dir == "/" ? dir : dir + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  rest = path.substr(prefix.size());
+  return true;
+}
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? path : p.string();
+}
+
+std::string DosFromHostRest(const std::string& rest) {
+  std::string dos;
+  for (auto& part : SplitDos(rest))
+    if (!part.empty()) dos += "\\" + Utf8ToCp437(part);
+  return dos;
+}
+
+}  // namespace
+
+bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::string& programFile,
+                     const std::string& workingDir, std::string& error) {
+  Drives = DriveTable{};
+  std::string program = Canonical(programFile);
+  std::string programDir = fs::path(program).parent_path().string();
+  auto parseEntries = [&](const char* spec, const char* name, auto&& take) {
+    std::string s = spec;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+      std::size_t end = s.find(';', start);
+      if (end == std::string::npos) end = s.size();
+      std::string entry = s.substr(start, end - start);
+      start = end + 1;
+      if (entry.empty()) continue;
+      std::size_t eq = entry.find('=');
+      char letter = eq == 1 ? static_cast<char>(UpCase(static_cast<std::uint8_t>(entry[0]))) : 0;
+      if (eq == std::string::npos) {
+        error = std::string(name) + ": entry \"" + entry + "\" has no '='";
+        return false;
+      }
+      if (letter < 'A' || letter > 'Z') {
+        error = std::string(name) + ": entry \"" + entry + "\" does not name a drive letter A to Z";
+        return false;
+      }
+      if (!take(letter - 'A' + 1, entry.substr(eq + 1), entry)) return false;
+    }
+    return true;
+  };
+  if (dosDrives) {
+    bool ok = parseEntries(
+        dosDrives, "DOS_DRIVES", [&](int drive, const std::string& dir, const std::string& entry) {
+          if (dir.empty() || !IsDirectory(dir)) {
+            error = "DOS_DRIVES: entry \"" + entry + "\" names no existing directory";
+            return false;
+          }
+          Drives.drives[drive].hostDirectory = Canonical(dir);
+          return true;
+        });
+    if (!ok) return false;
+  } else if (const char* home = std::getenv("HOME"); home && IsDirectory(home)) {
+    Drives.drives[3].hostDirectory = Canonical(home);
+  }
+  if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
+  if (dosFree) {
+    bool ok = parseEntries(
+        dosFree, "DOS_FREE", [&](int drive, const std::string& value, const std::string& entry) {
+          char* end = nullptr;
+          errno = 0;
+          long long n = value.empty() ? -1 : std::strtoll(value.c_str(), &end, 10);
+          if (value.empty() || *end != '\0' || errno != 0 || n < 0) {
+            error = "DOS_FREE: entry \"" + entry + "\" is not a number of bytes";
+            return false;
+          }
+          Drives.drives[drive].free = n;
+          return true;
+        });
+    if (!ok) return false;
+  }
+  // The program's own file, as a path on the first drive that holds it.
+  for (int d = 1; d <= 26 && Drives.programPath.empty(); ++d) {
+    std::string rest;
+    const std::string& dir = Drives.drives[d].hostDirectory;
+    if (!dir.empty() && Inside(dir, program, rest))
+      Drives.programPath =
+          String(std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest));
+  }
+  if (Drives.programPath.empty()) {
+    error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
+    return false;
+  }
+  // The current drive and directory: the host's working directory where a drive holds it
+  // (the drive closest to it), else the program's own.
+  std::string cwd = Canonical(workingDir);
+  std::size_t best = 0;
+  for (int d = 1; d <= 26; ++d) {
+    std::string rest;
+    const std::string& dir = Drives.drives[d].hostDirectory;
+    if (!dir.empty() && Inside(dir, cwd, rest) && dir.size() + 1 > best) {
+      best = dir.size() + 1;
+      Drives.current = static_cast<std::uint8_t>(d);
+      Drives.drives[d].currentDir = String(DosFromHostRest(rest));
+    }
+  }
+  if (Drives.current == 0) {
+    std::string_view p = Drives.programPath.view();
+    Drives.current = static_cast<std::uint8_t>(p[0] - 'A' + 1);
+    std::string dir(p.substr(2, p.rfind('\\') - 2));
+    Drives.drives[Drives.current].currentDir = String(dir);
+  }
+  return true;
+}
+
+Resolved ResolvePath(const String& dosPath) {
+  return ResolveParsed(Parse(dosPath));
+}
+
+std::int32_t DiskFree(std::uint8_t drive) {
+  if (drive == 0) drive = Drives.current;
+  if (drive < 1 || drive > 26) return -1;
+  const DriveEntry& d = Drives.drives[drive];
+  if (d.hostDirectory.empty()) return -1;
+  long long bytes;
+  if (d.free) {
+    bytes = *d.free;
+  } else {
+    struct statvfs st;
+    if (statvfs(d.hostDirectory.c_str(), &st) != 0) return -1;
+    bytes = static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+  }
+  return static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX));
+}
+
+void ChangeDir(const String& path) {
+  Parsed p = Parse(path);
+  if (p.failure) {
+    SetIOStatus(p.failure);
+    return;
+  }
+  Drives.current = p.drive;
+  Resolved r = ResolveParsed(p);
+  if (!IsDirectory(r.hostPath)) {
+    SetIOStatus(kPathNotFound);
+    return;
+  }
+  std::vector<std::string> upper;
+  for (auto& part : p.parts) {
+    std::string u;
+    for (char c : part) u += static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+    upper.push_back(u);
+  }
+  Drives.drives[p.drive].currentDir = String(JoinDos(upper));
+}
+
+void MakeDir(const String& path) {
+  Resolved r = ResolvePath(path);
+  if (r.failure) {
+    SetIOStatus(r.failure);
+    return;
+  }
+  if (!r.parentExists) {
+    SetIOStatus(kPathNotFound);
+    return;
+  }
+  if (mkdir(r.hostPath.c_str(), 0777) != 0)
+    SetIOStatus(errno == ENOENT ? kPathNotFound : DosCodeForErrno(errno, false));
+}
+
+String CurrentDirectory() {
+  String s;
+  if (Drives.current == 0) return s;
+  s.Append(static_cast<std::uint8_t>('A' + Drives.current - 1));
+  s.Append(':');
+  const String& dir = Drives.drives[Drives.current].currentDir;
+  if (dir.empty()) s.Append('\\');
+  s.Append(dir);
+  return s;
+}
+
+String ProgramPath() {
+  return Drives.programPath;
+}
+
+}  // namespace devices

@@ -1,0 +1,77 @@
+#include "devices/keyboard.h"
+
+#include <deque>
+#include <string_view>
+
+#include "devices/backend.h"
+#include "devices/process.h"
+
+namespace devices {
+
+void WriteUnchecked(std::string_view text);  // console.cpp
+
+namespace {
+
+// The firmware's buffer holds 15 keystrokes; ours is roomier, since a terminal delivers
+// pasted text in one go.
+constexpr std::size_t kBufferSize = 256;
+
+std::deque<Keystroke> buffer;
+bool scanPending = false;
+std::uint8_t pendingScan = 0;
+bool breakPending = false;
+
+}  // namespace
+
+void DeliverKey(Keystroke key) {
+  if (buffer.size() < kBufferSize) buffer.push_back(key);
+}
+
+void DeliverBreak() {
+  breakPending = true;
+}
+
+void CheckBreak() {
+  if (!breakPending) return;
+  breakPending = false;
+  buffer.clear();
+  scanPending = false;
+  WriteUnchecked("^C\r\n");
+  Halt(255);
+}
+
+bool KeyPressed() {
+  CheckBreak();
+  if (scanPending || !buffer.empty()) return true;
+  CurrentBackend().Pump(false);
+  CheckBreak();
+  return !buffer.empty();
+}
+
+std::uint8_t ReadKey() {
+  CheckBreak();
+  if (scanPending) {
+    scanPending = false;
+    return pendingScan;
+  }
+  while (buffer.empty()) {
+    CurrentBackend().Pump(true);
+    CheckBreak();
+  }
+  Keystroke k = buffer.front();
+  buffer.pop_front();
+  if (k.character == 0) {
+    scanPending = true;
+    pendingScan = k.scan;
+  }
+  return k.character;
+}
+
+void ResetKeyboard() {
+  buffer.clear();
+  scanPending = false;
+  pendingScan = 0;
+  breakPending = false;
+}
+
+}  // namespace devices

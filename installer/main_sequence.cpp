@@ -1,0 +1,67 @@
+#include "installer/main_sequence.h"
+
+#include "devices/console.h"
+#include "devices/mouse.h"
+#include "devices/process.h"
+#include "installer/steps.h"
+#include "textui/screen.h"
+
+namespace installer {
+
+using namespace devices;
+
+Text<79> SourceDir;
+std::uint8_t TargetDrive = 0;
+Text<79> TargetDir;
+
+const std::array<InstallFile, 5> InstallFiles = {{
+    {"TAVOREN3.001"_cp, "FILE1.EXE"_cp, "TAVOREN Disk 2"_cp, 0.25},
+    {"TAVOREN3.002"_cp, "FILE2.EXE"_cp, "TAVOREN Disk 1"_cp, 0.5},
+    {"TAVOREN3.003"_cp, "FILE3.EXE"_cp, "TAVOREN Disk 1"_cp, 0.75},
+    {"TAVOREN3.004"_cp, "FILE4.EXE"_cp, "TAVOREN Disk 1"_cp, 1.0},
+    {"BESTELL.DOC"_cp, "BESTELL.DOC"_cp, "TAVOREN Disk 1"_cp, -1.0},
+}};
+
+void InstallerMain() {
+  RunTimeStart();
+  ConsoleStart();
+  MouseInit();
+  HerculesAdapter();  // the detection service answers from here on
+  textui::InitTextUI();
+  SelectTargetDrive();
+  EnterTargetDir();
+  CopyInstallFiles();
+  ShowCompletion();
+  Halt(1);
+}
+
+void RestorePlainScreen() {
+  MouseHide();
+  textui::RestoreCursor();
+  UseFirmwareOutput();
+  TextBackground(0);
+  TextColor(15);
+  ClearWindow();
+}
+
+void FatalError(const String& message) {
+  RestorePlainScreen();
+  WriteLine("Folgender Fehler ist aufgetreten:\n"_cp);
+  WriteLine(message);
+  WriteLine("\nDie Installation wurde nicht ordnungsgemäß beendet. Das Programm ist nicht"_cp);
+  WriteLine("installiert."_cp);
+  Halt(0);
+}
+
+void AbortInstall() {
+  RestorePlainScreen();
+  Halt(0);
+}
+
+String UpperCase(const String& text) {
+  String result;
+  for (std::size_t i = 0; i < text.size(); ++i) result.Append(UpCase(text[i]));
+  return result;
+}
+
+}  // namespace installer

@@ -1,0 +1,236 @@
+#include "tests/harness/harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "devices/console.h"
+#include "devices/drives.h"
+#include "devices/files.h"
+#include "devices/heap.h"
+#include "devices/io_status.h"
+#include "devices/keyboard.h"
+#include "devices/mouse.h"
+#include "devices/mouse_driver.h"
+#include "devices/process.h"
+#include "textui/menus.h"
+#include "textui/screen.h"
+#include "textui/text_output.h"
+#include "textui/windows.h"
+
+namespace harness {
+
+namespace {
+devices::HeadlessBackend backend;
+
+void AddStep(devices::ScriptStep step) {
+  backend.script.push_back(std::move(step));
+}
+
+devices::ScriptStep KeysStep(std::initializer_list<devices::Keystroke> keys) {
+  devices::ScriptStep s;
+  s.kind = devices::ScriptStep::Kind::kKeys;
+  s.keys.assign(keys.begin(), keys.end());
+  return s;
+}
+}  // namespace
+
+devices::HeadlessBackend& Boot(const Machine& machine) {
+  // What a previous test left in the library goes back to the heap first.
+  textui::DisposeMenus();
+  textui::EmptyWindowStack();
+  textui::EmptyStatusStack();
+  backend.script.clear();
+  backend.hercules = machine.hercules;
+  backend.mouseButtons = machine.mouseButtons;
+  backend.idlePolls = 0;
+  backend.beeps = 0;
+  devices::UseBackend(&backend);
+  devices::CloseAllFiles();
+  devices::IOResult();
+  devices::FileMode = 2;
+  devices::SetHeapBudget(machine.heap);
+  devices::Drives = devices::DriveTable{};
+  devices::RunTimeStart();
+  devices::ConsoleStart();
+  devices::ResetKeyboard();
+  devices::ResetMouseDriver();
+  devices::MouseInit();
+  return backend;
+}
+
+devices::HeadlessBackend& StartUI(const Machine& machine) {
+  Boot(machine);
+  textui::InitTextUI();
+  return backend;
+}
+
+devices::HeadlessBackend& Backend() {
+  return backend;
+}
+
+void Key(std::uint8_t character, std::uint8_t scan) {
+  AddStep(KeysStep({{character, scan}}));
+}
+void Extended(std::uint8_t scan) {
+  Key(0, scan);
+}
+
+void Type(std::string_view utf8) {
+  for (char c : devices::Utf8ToCp437(utf8)) Key(static_cast<std::uint8_t>(c), 0);
+}
+
+void TypeAhead(std::initializer_list<devices::Keystroke> keys) {
+  AddStep(KeysStep(keys));
+}
+
+void CtrlBreak() {
+  devices::ScriptStep s;
+  s.kind = devices::ScriptStep::Kind::kKeys;
+  s.breakKey = true;
+  AddStep(std::move(s));
+}
+
+void Mouse(int column, int row, std::uint8_t buttons) {
+  devices::ScriptStep s;
+  s.kind = devices::ScriptStep::Kind::kMouse;
+  s.column = column;
+  s.row = row;
+  s.buttons = buttons;
+  AddStep(std::move(s));
+}
+
+void Click(int column, int row) {
+  Mouse(column, row, 1);
+  Mouse(column, row, 0);
+}
+
+void Do(std::function<void()> action) {
+  devices::ScriptStep s;
+  s.kind = devices::ScriptStep::Kind::kAction;
+  s.action = std::move(action);
+  AddStep(std::move(s));
+}
+
+void Expect(std::string_view utf8) {
+  devices::ScriptStep s;
+  s.kind = devices::ScriptStep::Kind::kExpect;
+  s.text = std::string(utf8);
+  AddStep(std::move(s));
+}
+
+void Preload(std::initializer_list<devices::Keystroke> keys) {
+  for (auto k : keys) devices::DeliverKey(k);
+}
+
+namespace {
+RunResult RunBody(const std::function<void()>& body, bool stuckExpected) {
+  RunResult r;
+  try {
+    body();
+  } catch (const devices::ProcessEnded& e) {
+    r.ended = true;
+    r.status = e.status;
+  } catch (const devices::ScriptExhausted& e) {
+    r.exhausted = true;
+    r.message = e.what();
+    if (!stuckExpected) ADD_FAILURE() << r.message;
+  }
+  if (!stuckExpected && !r.exhausted && !backend.script.empty())
+    ADD_FAILURE() << backend.script.size() << " script steps were never used; the screen:\n"
+                  << devices::ScreenDump();
+  return r;
+}
+}  // namespace
+
+RunResult Run(const std::function<void()>& body) {
+  return RunBody(body, false);
+}
+RunResult RunUntilStuck(const std::function<void()>& body) {
+  return RunBody(body, true);
+}
+
+namespace {
+const devices::ScreenCell& CellOf(int column, int row) {
+  return devices::Console.cells[(row - 1) * devices::kColumns + (column - 1)];
+}
+}  // namespace
+
+std::string Text(int column, int row, int length) {
+  std::string out;
+  for (int c = column; c < column + length && c <= devices::kColumns; ++c)
+    devices::AppendUtf8(out, devices::kCp437ToUnicode[CellOf(c, row).character]);
+  return out;
+}
+
+std::string Row(int row) {
+  return Text(1, row, devices::kColumns);
+}
+
+std::vector<std::uint8_t> Attrs(int row) {
+  std::vector<std::uint8_t> out;
+  for (int c = 1; c <= devices::kColumns; ++c) out.push_back(CellOf(c, row).attribute);
+  return out;
+}
+
+std::uint8_t Attr(int column, int row) {
+  return CellOf(column, row).attribute;
+}
+std::uint8_t Char(int column, int row) {
+  return CellOf(column, row).character;
+}
+std::string Screen() {
+  return devices::ScreenDump();
+}
+
+std::string Pad(std::string_view utf8, int width) {
+  std::string s(utf8);
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
+  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
+  return s;
+}
+
+std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs) {
+  std::vector<std::uint8_t> out;
+  for (auto [count, attr] : runs) out.insert(out.end(), static_cast<std::size_t>(count), attr);
+  return out;
+}
+
+TempDir::TempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "tavoren-test-XXXXXX").string();
+  char* made = mkdtemp(templ.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  path = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+void MapDrives(const std::string& dosDrives, const std::string& dosFree,
+               const std::string& programFile, const std::string& workingDir) {
+  std::string error;
+  bool ok = devices::ConfigureDrives(dosDrives.c_str(), dosFree.empty() ? nullptr : dosFree.c_str(),
+                                     programFile, workingDir, error);
+  ASSERT_TRUE(ok) << error;
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace harness

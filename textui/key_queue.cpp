@@ -1,0 +1,92 @@
+#include "textui/key_queue.h"
+
+#include "devices/keyboard.h"
+#include "textui/help_viewer.h"
+
+namespace textui {
+
+KeyQueueRecord KeyQueue;
+
+namespace {
+
+constexpr std::int16_t kCapacity = 255;
+constexpr std::uint8_t kStoredZero = 255;
+constexpr std::uint8_t kScanF1 = 0x3B;
+
+std::uint8_t Stored(std::uint8_t b) {
+  return b == 0 ? kStoredZero : b;
+}
+std::uint8_t HandedOut(std::uint8_t b) {
+  return b == kStoredZero ? 0 : b;
+}
+
+std::uint8_t TakeFirst(devices::Text<255>& t) {
+  std::uint8_t first = t[0];
+  t = t.Tail(2);
+  return first;
+}
+
+void Append(std::uint8_t c, std::uint8_t s) {
+  if (KeyQueue.count >= kCapacity) return;  // full: the keystroke is lost
+  KeyQueue.charCodes.Append(Stored(c));
+  KeyQueue.scanCodes.Append(Stored(s));
+  ++KeyQueue.count;
+}
+
+}  // namespace
+
+void PollKeys() {
+  while (devices::KeyPressed()) {
+    std::uint8_t c = devices::ReadKey();
+    std::uint8_t s = 0;
+    if (c == 0) s = devices::ReadKey();
+    if (c == 0 && s == kScanF1) {
+      HelpViewer();
+      continue;
+    }
+    Append(c, s);
+  }
+}
+
+bool KeyWaiting() {
+  PollKeys();
+  return KeyQueue.count > 0;
+}
+
+std::uint8_t NextKey() {
+  PollKeys();
+  while (KeyQueue.count == 0) PollKeys();
+  if (KeyQueue.scanPending) {
+    std::uint8_t s = TakeFirst(KeyQueue.scanCodes);
+    --KeyQueue.count;
+    KeyQueue.scanPending = false;
+    return HandedOut(s);
+  }
+  std::uint8_t c = TakeFirst(KeyQueue.charCodes);
+  if (c == kStoredZero) {
+    KeyQueue.scanPending = true;
+  } else {
+    TakeFirst(KeyQueue.scanCodes);
+    --KeyQueue.count;
+  }
+  return HandedOut(c);
+}
+
+void PushKey(std::uint8_t charCode, std::uint8_t scanCode) {
+  Append(charCode, scanCode);
+}
+
+void DrainKeyboard() {
+  while (devices::KeyPressed()) devices::ReadKey();
+}
+
+void EmptyKeyQueue() {
+  KeyQueue = KeyQueueRecord{};
+}
+
+void ClearKeys() {
+  EmptyKeyQueue();
+  DrainKeyboard();
+}
+
+}  // namespace textui

@@ -1,0 +1,85 @@
+#include "textui/text_output.h"
+
+#include <string>
+
+#include "devices/console.h"
+#include "devices/heap.h"
+#include "devices/mouse.h"
+#include "textui/screen.h"
+#include "textui/windows.h"
+
+namespace textui {
+
+StatusEntry* StatusStack = nullptr;
+
+namespace {
+
+// Writes at a position; what would fall outside the screen is left out, so nothing wraps
+// into the next row or scrolls the screen.
+void WriteClipped(int column, std::uint8_t row, const devices::String& text) {
+  devices::MouseHide();
+  if (column >= 1 && column <= devices::kColumns && row >= 1 && row <= devices::kRows) {
+    devices::GotoXY(static_cast<std::uint8_t>(column), row);
+    std::string_view v = text.view();
+    devices::Write(v.substr(0, static_cast<std::size_t>(devices::kColumns - column + 1)));
+  }
+  devices::MouseShow();
+  ParkCursor();
+}
+
+}  // namespace
+
+void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text) {
+  WriteClipped(column, row, text);
+}
+
+void WriteCentred(std::uint8_t row, const devices::String& text) {
+  int column = (devices::kColumns - static_cast<int>(text.size())) / 2;
+  WriteClipped(column < 1 ? 1 : column, row, text);
+}
+
+void ShowStatus(const devices::String& text) {
+  devices::MouseHide();
+  std::string line(text.view().substr(0, devices::kColumns));
+  while (line.size() < devices::kColumns) line = " " + line + " ";
+  line.resize(devices::kColumns);
+  std::uint8_t attr = static_cast<std::uint8_t>(StatusFore | ((StatusBack & 7) << 4));
+  for (int col = 1; col <= devices::kColumns; ++col)
+    CellAt(col, devices::kRows) = devices::ScreenCell{
+        static_cast<std::uint8_t>(line[static_cast<std::size_t>(col - 1)]), attr};
+  devices::MouseShow();
+}
+
+void ClearStatus() {
+  ShowStatus(devices::String());
+}
+
+void PushStatus(const devices::String& text) {
+  MemoryGuard(static_cast<std::int16_t>(sizeof(StatusEntry)));
+  StatusEntry* entry = devices::NewRecord<StatusEntry>();
+  entry->text = text;
+  entry->next = StatusStack;
+  StatusStack = entry;
+  ShowStatus(text);
+}
+
+void PopStatus() {
+  StatusEntry* top = StatusStack;
+  if (!top) return;
+  StatusStack = top->next;
+  devices::DisposeRecord(top);
+  if (StatusStack)
+    ShowStatus(StatusStack->text);
+  else
+    ClearStatus();
+}
+
+void EmptyStatusStack() {
+  while (StatusStack) {
+    StatusEntry* next = StatusStack->next;
+    devices::DisposeRecord(StatusStack);
+    StatusStack = next;
+  }
+}
+
+}  // namespace textui
