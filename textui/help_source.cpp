@@ -187,7 +187,7 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
     }
   }
 
-  if (topics.empty()) c.Error(0, "the source defines no topic");
+  if (topics.empty() && c.result.errors.empty()) c.Error(0, "the source defines no topic");
 
   // Index record of each topic number (the first, as the viewer finds it).
   std::map<std::uint16_t, std::uint32_t> recordOf;

@@ -14,7 +14,6 @@
 
 namespace textui {
 
-using devices::operator""_cp;
 using devices::String;
 
 devices::Text<79> HelpFileName("HELP");
