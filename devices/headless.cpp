@@ -7,30 +7,30 @@
 
 namespace devices {
 
-std::string ScreenDump() {
-  std::string out;
-  for (int row = 1; row <= kRows; ++row) {
-    std::string line;
-    for (int col = 1; col <= kColumns; ++col)
-      AppendUtf8(line, kCp437ToUnicode[Console.cells[(row - 1) * kColumns + col - 1].character]);
-    char label[8];
-    std::snprintf(label, sizeof label, "%2d|", row);
-    out += label + line + "|\n";
-  }
-  return out;
+namespace {
+std::string RowText(int row) {
+  std::string line;
+  for (int col = 1; col <= kColumns; ++col)
+    AppendUtf8(line, kCp437ToUnicode[Console.cells[(row - 1) * kColumns + col - 1].character]);
+  return line;
 }
 
-namespace {
 bool ScreenShows(const std::string& text) {
-  for (int row = 1; row <= kRows; ++row) {
-    std::string line;
-    for (int col = 1; col <= kColumns; ++col)
-      AppendUtf8(line, kCp437ToUnicode[Console.cells[(row - 1) * kColumns + col - 1].character]);
-    if (line.find(text) != std::string::npos) return true;
-  }
+  for (int row = 1; row <= kRows; ++row)
+    if (RowText(row).find(text) != std::string::npos) return true;
   return false;
 }
 }  // namespace
+
+std::string ScreenDump() {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%2d|", row);
+    out += label + RowText(row) + "|\n";
+  }
+  return out;
+}
 
 void HeadlessBackend::Pump(bool wait) {
   if (!wait && ++idlePolls < idleThreshold) return;

@@ -41,7 +41,7 @@ struct HeadlessBackend : Backend {
   int mouseButtons = 2;
   std::deque<ScriptStep> script;
   int idlePolls = 0;      // polls in a row that found nothing
-  int idleThreshold = 8;  // polls in a row that count as waiting
+  int idleThreshold = 1000;  // polls in a row that count as waiting
   long beeps = 0;
   std::string beepLog;
 

@@ -26,7 +26,7 @@ void InstallerMain() {
   RunTimeStart();
   ConsoleStart();
   MouseInit();
-  HerculesAdapter();  // the detection service answers from here on
+  // The display-adapter detection needs no start-up of its own: InitTextUI asks it.
   textui::InitTextUI();
   SelectTargetDrive();
   EnterTargetDir();

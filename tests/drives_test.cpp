@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "devices/drives.h"
+#include "devices/files.h"
+#include "devices/io_status.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using namespace devices;
+namespace fs = std::filesystem;
+
+class DrivesTest : public ::testing::Test {
+ protected:
+  harness::TempDir medium, target, other;
+  void SetUp() override {
+    harness::Boot();
+    harness::WriteFile(medium / "installer", "");
+    fs::create_directories(target / "Games" / "Old");
+    harness::WriteFile(target / "Games" / "Readme.TXT", "hello");
+    harness::MapDrives("C=" + target.path.string() + ";D=" + other.path.string(), "",
+                       (medium / "installer").string(), "/");
+  }
+};
+
+TEST_F(DrivesTest, ProgramOnDriveAAndStartsInItsDirectoryWhenTheWorkingDirIsElsewhere) {
+  EXPECT_EQ(ToUtf8(ProgramPath()), "A:\\installer");
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "A:\\");
+}
+
+TEST_F(DrivesTest, WorkingDirectoryInsideADriveBecomesTheCurrentDirectory) {
+  harness::MapDrives("C=" + target.path.string(), "", (medium / "installer").string(),
+                     (target / "Games" / "Old").string());
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\Games\\Old");
+}
+
+TEST_F(DrivesTest, NamesMatchExactlyFirstThenWithoutCase) {
+  Resolved r = ResolvePath("c:\\GAMES\\readme.txt"_cp);
+  EXPECT_EQ(r.failure, 0);
+  EXPECT_EQ(r.hostPath, fs::canonical(target.path).string() + "/Games/Readme.TXT");
+  File f;
+  OpenFile(f, "C:\\games\\README.TXT"_cp, 1);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(FileSize(f), 5);
+}
+
+TEST_F(DrivesTest, PathsNeverLeaveTheirDrive) {
+  // A file just outside drive C:'s directory, which no DOS path may reach.
+  std::string root = fs::canonical(target.path).string();
+  for (const char* p : {"C:\\..\\..\\..\\etc\\passwd", "C:..\\..", "C:/../../etc", "C:\\a\\..\\..\\..",
+                        "C:\\Games\\..\\..\\x"}) {
+    Resolved r = ResolvePath(String(std::string_view(p)));
+    EXPECT_EQ(r.hostPath.compare(0, root.size(), root), 0) << p << " gave " << r.hostPath;
+  }
+  String withNul(std::string_view("C:\\Games\0\\..\\..\\..\\etc", 22));
+  EXPECT_EQ(ResolvePath(withNul).hostPath, root + "/Games");
+  EXPECT_EQ(ResolvePath("C:\\..\\Games\\Old"_cp).hostPath, root + "/Games/Old");
+}
+
+TEST_F(DrivesTest, ChangeDirWithDosSemantics) {
+  ChangeDir("C:\\Games"_cp);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES");
+  ChangeDir("old"_cp);  // relative to the current directory
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES\\OLD");
+
+  ChangeDir("Q:\\"_cp);  // an invalid drive changes nothing
+  EXPECT_EQ(IOResult(), kInvalidDrive);
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES\\OLD");
+
+  ChangeDir("D:\\T3"_cp);  // the drive stays selected though the directory is missing
+  EXPECT_EQ(IOResult(), kPathNotFound);
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "D:\\");
+
+  ChangeDir("C:\\Games\\Readme.txt"_cp);  // a file is no directory
+  EXPECT_EQ(IOResult(), kPathNotFound);
+  EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES\\OLD") << "C: keeps its own directory";
+}
+
+TEST_F(DrivesTest, MakeDirCreatesUnderTheGivenName) {
+  MakeDir("D:\\T3"_cp);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_TRUE(fs::is_directory(other / "T3"));
+  MakeDir("D:\\t3"_cp);  // exists already (case does not matter)
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  MakeDir("D:\\X\\Y"_cp);
+  EXPECT_EQ(IOResult(), kPathNotFound);
+  MakeDir("R:\\T3"_cp);
+  EXPECT_EQ(IOResult(), kInvalidDrive);
+  harness::WriteFile(target / "T3", "a file where the directory should be");
+  MakeDir("C:\\T3"_cp);
+  EXPECT_NE(IOResult(), 0);
+}
+
+TEST_F(DrivesTest, FreeSpace) {
+  harness::MapDrives("C=" + target.path.string() + ";D=" + other.path.string() +
+                         ";E=" + other.path.string(),
+                     "C=5999999;D=99999999999", (medium / "installer").string(), "/");
+  EXPECT_EQ(DiskFree(3), 5999999);
+  EXPECT_EQ(DiskFree(4), 2147483647) << "large figures are capped";
+  EXPECT_GE(DiskFree(5), 0) << "the host's own figure";
+  EXPECT_EQ(DiskFree(6), -1) << "no drive F:";
+  EXPECT_EQ(DiskFree(27), -1);
+  EXPECT_EQ(DiskFree(0), DiskFree(1)) << "0 is the current drive (A:)";
+}
+
+TEST(DriveMapTest, MalformedEntriesAreRefusedWithTheirName) {
+  harness::Boot();
+  harness::TempDir dir;
+  std::string prog = (dir / "installer").string();
+  harness::WriteFile(prog, "");
+  struct Case {
+    const char* drives;
+    const char* free;
+    const char* named;
+  } cases[] = {
+      {"C", nullptr, "\"C\""},
+      {"1=/tmp", nullptr, "\"1=/tmp\""},
+      {"CD=/tmp", nullptr, "\"CD=/tmp\""},
+      {"C=/no/such/directory", nullptr, "\"C=/no/such/directory\""},
+      {"C=/tmp", "C=lots", "\"C=lots\""},
+      {"C=/tmp", "C", "\"C\""},
+      {"C=/tmp", "C=-5", "\"C=-5\""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ConfigureDrives(c.drives, c.free, prog, "/", error)) << c.drives;
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(ConfigureDrives(("A=" + fs::temp_directory_path().string()).c_str(), nullptr,
+                               "/usr/bin/installer", "/", error));
+  EXPECT_NE(error.find("no drive"), std::string::npos) << error;
+}
+
+}  // namespace

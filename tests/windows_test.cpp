@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "devices/console.h"
+#include "devices/heap.h"
+#include "devices/mouse.h"
+#include "textui/screen.h"
+#include "textui/windows.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using namespace textui;
+using harness::AttrRun;
+using harness::Attrs;
+using harness::Row;
+
+std::string Desk(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "░";
+  return s;
+}
+
+std::string Repeat(const char* utf8, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += utf8;
+  return s;
+}
+
+devices::ScreenBuffer Snapshot() { return devices::Console.cells; }
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { harness::StartUI(); }
+};
+
+TEST_F(WindowsTest, DoubleFrameWithBothShadows) {
+  ShadowFlag = true;
+  OpenWindow(1, 7, 2, 71, 10, 3);
+  EXPECT_FALSE(ShadowFlag);
+  EXPECT_EQ(Row(2), Desk(6) + "╔" + Repeat("═", 63) + "╗" + Desk(9));
+  EXPECT_EQ(Attrs(2), AttrRun({{6, 0x71}, {65, 0x30}, {9, 0x71}}));
+  EXPECT_EQ(Row(5), Desk(6) + "║" + std::string(63, ' ') + "║" + Desk(9));
+  EXPECT_EQ(Attrs(5), AttrRun({{6, 0x71}, {65, 0x30}, {2, 0x08}, {7, 0x71}}));
+  EXPECT_EQ(Row(10), Desk(6) + "╚" + Repeat("═", 63) + "╝" + Desk(9));
+  EXPECT_EQ(Row(11), Desk(80)) << "the shadow keeps the characters";
+  EXPECT_EQ(Attrs(11), AttrRun({{8, 0x71}, {65, 0x08}, {7, 0x71}}));
+  EXPECT_EQ(Attrs(12), AttrRun({{80, 0x71}}));
+  EXPECT_EQ(WindowStack->right, 73);
+  EXPECT_EQ(WindowStack->bottom, 11);
+  EXPECT_EQ(devices::Console.cursorColumn, 81) << "parked";
+  EXPECT_EQ(devices::Console.attribute, 0x07) << "colours as they were";
+}
+
+TEST_F(WindowsTest, ReversedCornersDrawTheSameWindow) {
+  OpenWindow(1, 7, 2, 71, 10, 3);
+  auto forward = Snapshot();
+  CloseWindow(1);
+  OpenWindow(1, 71, 10, 7, 2, 3);
+  EXPECT_TRUE(Snapshot() == forward);
+  EXPECT_EQ(WindowStack->left, 7);
+  EXPECT_EQ(WindowStack->top, 2);
+}
+
+TEST_F(WindowsTest, StylesAreClamped) {
+  struct Case {
+    FrameStyle style;
+    const char *corner, *edge;
+  } cases[] = {{-5, " ", " "}, {0, " ", " "}, {1, " ", " "}, {2, "┌", "─"},
+               {3, "╔", "═"},  {4, "╔", "═"}, {127, "╔", "═"}};
+  for (auto c : cases) {
+    harness::StartUI();
+    OpenWindow(5, 10, 5, 14, 7, c.style);
+    EXPECT_EQ(harness::Text(10, 5, 5), std::string(c.corner) + Repeat(c.edge, 3) +
+                                           (c.style >= 3 ? "╗" : c.style == 2 ? "┐" : " "))
+        << int(c.style);
+  }
+}
+
+TEST_F(WindowsTest, ShadowAtTheScreenEdges) {
+  struct Case {
+    int x2, y2;
+    int right, bottom;  // covered rectangle
+  } cases[] = {{78, 24, 80, 25}, {79, 24, 80, 25}, {80, 24, 80, 25}, {40, 25, 42, 25}};
+  for (auto c : cases) {
+    harness::StartUI();
+    ShadowFlag = true;
+    OpenWindow(1, 20, 20, static_cast<std::uint8_t>(c.x2), static_cast<std::uint8_t>(c.y2), 2);
+    EXPECT_EQ(WindowStack->right, c.right) << c.x2;
+    EXPECT_EQ(WindowStack->bottom, c.bottom) << c.x2;
+    bool rightShadow = c.x2 <= 78;
+    bool bottomShadow = c.y2 <= 24;
+    for (int row = 20; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        bool inFrame = col >= 20 && col <= c.x2 && row >= 20 && row <= c.y2;
+        bool shadow = (rightShadow && (col == c.x2 + 1 || col == c.x2 + 2) && row >= 21 &&
+                       row <= c.y2) ||
+                      (bottomShadow && row == c.y2 + 1 && col >= 22 && col <= c.right);
+        std::uint8_t expected = inFrame ? 0x30 : shadow ? 0x08 : 0x71;
+        ASSERT_EQ(harness::Attr(col, row), expected) << "x2 " << c.x2 << " y2 " << c.y2
+                                                      << " at " << col << "," << row;
+      }
+  }
+}
+
+TEST_F(WindowsTest, NarrowAndFlatFrames) {
+  OpenWindow(1, 10, 5, 11, 8, 2);  // two columns: corners and vertical edges only
+  EXPECT_EQ(harness::Text(9, 5, 4), "░┌┐░");
+  EXPECT_EQ(harness::Text(9, 6, 4), "░││░");
+  EXPECT_EQ(harness::Text(9, 8, 4), "░└┘░");
+  OpenWindow(2, 30, 12, 35, 12, 3);  // one row: the bottom row over the top row
+  EXPECT_EQ(harness::Text(29, 12, 8), "░╚════╝░");
+  EXPECT_EQ(Row(11), Desk(80));
+  EXPECT_EQ(Row(13), Desk(80));
+}
+
+TEST_F(WindowsTest, OutOfRangeCornersStayOnTheScreen) {
+  auto before = Snapshot();
+  OpenWindow(1, 0, 0, 200, 200, 3);  // moved onto the screen's edges
+  EXPECT_EQ(Row(1), "╔" + Repeat("═", 78) + "╗");
+  EXPECT_EQ(Row(25), "╚" + Repeat("═", 78) + "╝");
+  CloseWindow(1);
+  EXPECT_TRUE(Snapshot() == before);
+  OpenWindow(2, 40, 5, 40, 9, 2);  // one column wide
+  EXPECT_EQ(harness::Text(39, 5, 3), "░┌░");
+  EXPECT_EQ(harness::Text(39, 7, 3), "░│░");
+  EXPECT_EQ(harness::Text(39, 9, 3), "░└░");
+  ShadowFlag = true;
+  OpenWindow(3, 80, 25, 80, 25, 3);
+  EXPECT_EQ(Row(24), Desk(80));
+  EXPECT_EQ(harness::Char(1, 1), ' ') << "nothing wrapped or scrolled";
+}
+
+TEST_F(WindowsTest, OpenThenCloseRestoresTheBufferByteForByte) {
+  CellAt(30, 15) = devices::ScreenCell{'X', 0x4E};
+  auto before = Snapshot();
+  ShadowFlag = true;
+  OpenWindow(7, 20, 10, 60, 20, 3);
+  CloseWindow(7);
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_EQ(WindowStack, nullptr);
+}
+
+TEST_F(WindowsTest, CloseRestoresOnlyItsRectangle) {
+  OpenWindow(1, 10, 5, 30, 10, 2);
+  CellAt(40, 12) = devices::ScreenCell{'Z', 0x1F};  // outside window 1
+  CloseWindow(1);
+  EXPECT_EQ(CellAt(40, 12), (devices::ScreenCell{'Z', 0x1F}));
+  EXPECT_EQ(Row(5), Desk(80));
+}
+
+TEST_F(WindowsTest, SameIdsCloseTheOlderFirstAndAnyWindowCanBeClosed) {
+  OpenWindow(1, 5, 5, 20, 10, 2);
+  OpenWindow(2, 30, 5, 45, 10, 2);
+  OpenWindow(1, 50, 5, 65, 10, 3);
+  CloseWindow(1);  // the older window 1
+  EXPECT_EQ(harness::Text(5, 5, 1), "░");
+  EXPECT_EQ(harness::Text(50, 5, 1), "╔");
+  ASSERT_NE(WindowStack, nullptr);
+  EXPECT_EQ(WindowStack->id, 2) << "the first record was unlinked";
+  CloseWindow(2);
+  CloseWindow(1);
+  EXPECT_EQ(WindowStack, nullptr);
+  EXPECT_EQ(Row(5), Desk(80));
+}
+
+TEST_F(WindowsTest, UnknownIdChangesNothingAndLeavesTheMouseHidden) {
+  OpenWindow(1, 5, 5, 20, 10, 2);
+  auto before = Snapshot();
+  EXPECT_TRUE(devices::MouseVisible);
+  CloseWindow(99);
+  EXPECT_TRUE(Snapshot() == before);
+  EXPECT_NE(WindowStack, nullptr);
+  EXPECT_FALSE(devices::MouseVisible);
+}
+
+TEST_F(WindowsTest, UseWindowColours) {
+  UseWindowColours();
+  EXPECT_EQ(devices::Console.attribute, 0x30);
+}
+
+TEST_F(WindowsTest, MemoryGuardPassesAnEqualRequestAndStopsOneByteAbove) {
+  std::uint32_t largest = devices::MaxAvail();
+  auto pass = harness::Run([&] { MemoryGuard(static_cast<std::int16_t>(4000)); });
+  EXPECT_FALSE(pass.ended);
+  std::uint32_t inUse = harness::Machine{}.heap - largest;
+  devices::SetHeapBudget(inUse + 4000);
+  // Now the largest free block is exactly 4000 bytes.
+  ASSERT_EQ(devices::MaxAvail(), 4000u);
+  EXPECT_FALSE(harness::Run([] { MemoryGuard(4000); }).ended);
+  auto stop = harness::Run([] { MemoryGuard(4001); });
+  EXPECT_TRUE(stop.ended);
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_EQ(Row(24), "Speicherüberlauf - Programm angehalten" + std::string(42, ' '));
+  EXPECT_EQ(devices::WhereY(), 25);
+  EXPECT_EQ(devices::WhereX(), 1);
+}
+
+TEST_F(WindowsTest, OpenWindowWithoutMemoryStopsTheProgram) {
+  devices::SetHeapBudget(0);
+  auto r = harness::Run([] { OpenWindow(1, 5, 5, 20, 10, 2); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(WindowStack, nullptr);
+}
+
+}  // namespace
