@@ -112,7 +112,7 @@ struct Utf8Literal {
   consteval Utf8Literal(const char (&s)[N]) {  // NOLINT: literal operator argument
     for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
   }
-  consteval std::string_view view() const { return std::string_view(bytes, N - 1); }
+  constexpr std::string_view view() const { return std::string_view(bytes, N - 1); }
 };
 
 template <std::size_t N>

@@ -55,4 +55,17 @@ MenuItem* MenuItemAt(const Menu& menu, int n);
 // Start-up action: the built-in Okay and Nein/Ja menus.
 void InitMenus();
 
+// What `saved` can hold: 20 item rows (plus frame and shadow) of up to 30 characters.
+inline constexpr int kMaxShownItems = kSavedRows - 3;
+inline constexpr int kMaxShownWidth = kSavedColumns - 4;
+
+// Items a shown menu offers: the first 20 at most; the rest are neither drawn nor chosen.
+int ShownItems(const Menu& menu);
+// Width of the item texts as drawn (at most 30).
+int ShownWidth(const Menu& menu);
+// Whether a cell (1-based) lies on the 80x25 screen.
+inline bool OnScreen(int column, int row) {
+  return column >= 1 && column <= devices::kColumns && row >= 1 && row <= devices::kRows;
+}
+
 }  // namespace textui

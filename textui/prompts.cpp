@@ -1,9 +1,68 @@
-// Placeholder until the prompts land.
 #include "textui/prompts.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "devices/console.h"
+#include "devices/io_status.h"
+#include "textui/key_queue.h"
+#include "textui/menu_loop.h"
+#include "textui/menus.h"
+#include "textui/screen.h"
+#include "textui/text_output.h"
+#include "textui/windows.h"
 
 namespace textui {
 
-void WaitForOkay(std::uint8_t, std::uint8_t) {}
-void MessageBox(const devices::String&, const devices::String&, const devices::String&) {}
+namespace {
+
+constexpr auto kOkayHint =
+    "Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an."_cp;
+constexpr std::int16_t kOkayValue = 1;
+
+}  // namespace
+
+void WaitForOkay(std::uint8_t col, std::uint8_t row) {
+  // A failure left unread would silence the console, and the button would not be drawn.
+  devices::IOResult();
+  PushStatus(kOkayHint);
+  std::int16_t chosen;
+  do {
+    ShowMenu(OkMenuId, col, row, false);
+    chosen = SelectFromMenu(OkMenuId);
+    HideMenu(OkMenuId);
+    ClearKeys();
+  } while (chosen != kOkayValue);
+  PopStatus();
+}
+
+void MessageBox(const devices::String& line1, const devices::String& line2,
+                const devices::String& line3) {
+  devices::Text<60> lines[3] = {line1, line2, line3};
+  int width = 0;
+  for (const auto& line : lines) width = std::max(width, static_cast<int>(line.size()));
+  const int x1 = (devices::kColumns - (width + 16)) / 2;
+  const int x2 = x1 + width + 16;
+
+  bool shadow = ShadowFlag;
+  ShadowFlag = true;
+  // The window takes the message colours; the scheme itself is unchanged afterwards.
+  std::swap(WindowBack, MessageBack);
+  std::swap(WindowFore, MessageFore);
+  OpenWindow(kMessageWindowId, static_cast<std::uint8_t>(x1), 10, static_cast<std::uint8_t>(x2), 16,
+             kDoubleFrame);
+  std::swap(WindowBack, MessageBack);
+  std::swap(WindowFore, MessageFore);
+
+  devices::TextColor(MessageFore);
+  devices::TextBackground(MessageBack);
+  if (lines[1].empty() && lines[2].empty()) std::swap(lines[0], lines[1]);
+  for (int i = 0; i < 3; ++i)
+    WriteAt(static_cast<std::uint8_t>(x1 + 2), static_cast<std::uint8_t>(12 + i), lines[i]);
+
+  WaitForOkay(static_cast<std::uint8_t>(x1 + width + 6), 12);
+  CloseWindow(kMessageWindowId);
+  ShadowFlag = shadow;
+}
 
 }  // namespace textui

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The built binary's answers to a bad host configuration and to a missing terminal: a message
+# on standard error, exit status 0, nothing written.
+set -u
+build=${1:?build directory}
+bin="$build/installer"
+fail=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+check() {  # name, expected stderr part, env assignments...
+  local name=$1 want=$2
+  shift 2
+  local status
+  env "$@" "$bin" </dev/null >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -qF -- "$want" "$tmp/err" || [ -s "$tmp/out" ]; then
+    echo "FAIL $name: status $status, stderr: $(cat "$tmp/err"), stdout: $(cat "$tmp/out")"
+    fail=1
+  else
+    echo "ok   $name"
+  fi
+}
+
+mkdir "$tmp/c"
+check "entry without =" '"C"' DOS_DRIVES="C"
+check "letter outside A-Z" '"1=/tmp"' DOS_DRIVES="1=/tmp"
+check "missing directory" '"C=/no/such/dir"' DOS_DRIVES="C=/no/such/dir"
+check "free space not a number" '"C=much"' DOS_DRIVES="C=$tmp/c" DOS_FREE="C=much"
+check "program on no drive" "lies on no drive" DOS_DRIVES="A=$tmp/c"
+check "no terminal" "installer: needs a terminal" DOS_DRIVES="C=$tmp/c"
+[ -z "$(ls -A "$tmp/c")" ] || { echo "FAIL: something was written to C:"; fail=1; }
+exit $fail
