@@ -11,13 +11,7 @@ seconds=${1:-120}
 shift || true
 mkdir -p "$out/corpus" "$out/seeds"
 
-# clang 14 rejects a consteval member called inside the consteval literal operator of
-# devices/text.h; a copy with that member constexpr stands in front of it here.
-mkdir -p "$out/include/devices"
-sed 's/consteval std::string_view view() const/constexpr std::string_view view() const/' \
-  "$root/devices/text.h" >"$out/include/devices/text.h"
-
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I"$out/include" -I"$root")
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Werror -I"$root")
 sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 library=("$root"/devices/*.cpp "$root"/textui/*.cpp)
 
