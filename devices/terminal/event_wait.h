@@ -1,0 +1,32 @@
+// The one wait of the terminal backend: poll() on the terminal and on the self-pipe of the
+// signal handlers; and when a "key available?" poll may wait at all.
+#pragma once
+
+namespace devices::terminal {
+
+struct WaitResult {
+  bool input = false;   // the terminal has bytes
+  bool hangup = false;  // the terminal is gone
+  bool woken = false;   // a signal handler wrote to the pipe
+};
+
+// Waits up to timeoutMs (negative: no limit, 0: just looks).
+WaitResult WaitForEvents(int inputFd, int wakeFd, int timeoutMs);
+
+// Polls that find nothing several times in a row, with nothing drawn in between, belong to
+// a program that waits; from then on each such poll waits a little for input.
+inline constexpr int kEmptyPollsBeforeWaiting = 8;
+inline constexpr int kIdleWaitMs = 5;
+
+struct IdleCounter {
+  int emptyPolls = 0;
+};
+
+// How long the next poll may wait.
+int IdleTimeoutMs(const IdleCounter& c);
+// A poll found nothing.
+void NoteEmptyPoll(IdleCounter& c);
+// Input came or something was drawn.
+void NoteActivity(IdleCounter& c);
+
+}  // namespace devices::terminal

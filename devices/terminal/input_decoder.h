@@ -1,0 +1,50 @@
+// Turns the bytes that come from the terminal, and the passing of time, into keystrokes,
+// mouse events and Ctrl-C. Needs no terminal: it is fed bytes and the time they came.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "devices/keyboard.h"
+
+namespace devices::terminal {
+
+using Clock = std::chrono::steady_clock;
+
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
+inline constexpr std::chrono::milliseconds kEscapeWait{25};
+
+struct InputEvent {
+  enum class Kind { kKey, kMouse, kBreak } kind = Kind::kKey;
+  Keystroke key;
+  int column = 0, row = 0;   // kMouse: the cell, from 1, inside the 80x25 screen
+  std::uint8_t buttons = 0;  // kMouse: bit 0 left, bit 1 right
+  bool operator==(const InputEvent&) const = default;
+};
+
+struct InputDecoder {
+  bool utf8 = true;  // typed text is UTF-8 (else Latin-1)
+  // Key strings of the terminal's description, tried before the xterm and VT sequences.
+  std::vector<std::pair<std::string, Keystroke>> keys;
+  std::string pending;  // bytes of an unfinished sequence
+  Clock::time_point lastByte{};
+  std::uint8_t buttons = 0;  // mouse buttons held, as the reports told
+};
+
+// Takes bytes that arrived at 'now' and appends the events they complete.
+void Feed(InputDecoder& d, std::string_view bytes, Clock::time_point now,
+          std::vector<InputEvent>& out);
+
+// Lets time pass: an unfinished sequence that waited long enough is taken as it stands
+// (a lone Esc becomes the Esc key).
+void Tick(InputDecoder& d, Clock::time_point now, std::vector<InputEvent>& out);
+
+// When Tick has something to do, if anything is waiting.
+std::optional<Clock::time_point> Deadline(const InputDecoder& d);
+
+}  // namespace devices::terminal

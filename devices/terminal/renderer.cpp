@@ -1,0 +1,219 @@
+#include "devices/terminal/renderer.h"
+
+#include <cstring>
+
+#include "devices/text.h"
+
+namespace devices::terminal {
+
+namespace {
+
+// The DOS colour order (blue before red) against the ANSI one.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr auto kNotice = "Bitte das Fenster auf mindestens 80x25 Zeichen vergrößern."_cp;
+
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
+}
+
+bool UsesLineDrawing(const Renderer& r) {
+  return !r.caps.utf8 && !r.caps.smacs.empty();
+}
+
+void Move(Renderer& r, int row, int column, std::string& out) {
+  if (r.row == row && r.column == column) return;
+  const std::string& jump = r.moves[row * kColumns + column];
+  if (r.row == row && r.column >= 0 && column > r.column && !r.caps.right.empty()) {
+    std::string step = Expand(r.caps.right, column - r.column);
+    if (!step.empty() && step.size() < jump.size()) {
+      out += step;
+      r.column = column;
+      return;
+    }
+  }
+  out += jump;
+  r.row = row;
+  r.column = column;
+}
+
+void Reset(Renderer& r, std::string& out) {
+  out += r.caps.sgr0;
+  r.pen = Style{};
+  r.penValid = true;
+  if (r.resetClearsLineDrawing) r.lineDrawing = 0;
+}
+
+void SetStyle(Renderer& r, const Style& want, std::string& out) {
+  if (r.penValid && r.pen == want) return;
+  const Style& pen = r.pen;
+  bool dropsSomething = !r.penValid || (pen.bold && !want.bold) || (pen.blink && !want.blink) ||
+                        (pen.underline && !want.underline) || (pen.reverse && !want.reverse) ||
+                        (pen.fg >= 0 && want.fg < 0) || (pen.bg >= 0 && want.bg < 0);
+  if (dropsSomething) Reset(r, out);
+  if (want.bold && !r.pen.bold) out += r.caps.bold;
+  if (want.blink && !r.pen.blink) out += r.caps.blink;
+  if (want.underline && !r.pen.underline) out += r.caps.underline;
+  if (want.reverse && !r.pen.reverse) out += r.caps.reverse;
+  if (want.fg >= 0 && want.fg != r.pen.fg) out += r.foregrounds[want.fg];
+  if (want.bg >= 0 && want.bg != r.pen.bg) out += r.backgrounds[want.bg];
+  r.pen = want;
+  r.penValid = true;
+}
+
+void Put(Renderer& r, const Glyph& g, std::string& out) {
+  int wanted = g.lineDrawing ? 1 : 0;
+  if (UsesLineDrawing(r) && r.lineDrawing != wanted) {
+    out += g.lineDrawing ? r.caps.smacs : r.caps.rmacs;
+    r.lineDrawing = wanted;
+  }
+  out.append(g.bytes, g.length);
+  ++r.column;
+  // At the right edge of an 80-column terminal the cursor waits to wrap: its place is unknown.
+  if (r.column >= r.width) r.column = -1;
+}
+
+void ShowNotice(Renderer& r, std::string& out) {
+  Reset(r, out);
+  out += r.caps.clear;
+  r.row = r.column = -1;
+  std::string_view text = kNotice.view();
+  int width = r.width > 0 ? r.width : 1;
+  int rows = 0;
+  for (std::size_t at = 0; at < text.size() && rows < r.height; at += width, ++rows) {
+    out += Expand(r.caps.cup, rows, 0);
+    for (std::size_t i = at; i < text.size() && i < at + width; ++i) {
+      Put(r, r.glyphs[static_cast<std::uint8_t>(text[i])], out);
+    }
+  }
+  r.noticeRows = rows;
+  out += r.caps.civis;
+  r.cursorVisible = 0;
+  r.row = r.column = -1;
+  r.noticeShown = true;
+}
+
+}  // namespace
+
+Style StyleFor(std::uint8_t a, const TerminalCaps& caps) {
+  Style s;
+  bool blink = (a & 0x80) != 0;
+  if (Monochrome(caps)) {
+    int fg = a & 7, bg = (a >> 4) & 7;
+    bool bright = (a & 8) != 0;
+    if (fg == 0 && bg == 7) {
+      s.reverse = true;
+    } else if (fg == 0) {
+      s.blank = true;
+      return s;
+    } else {
+      s.underline = fg == 1;
+      s.bold = bright;
+    }
+    s.blink = blink;
+    return s;
+  }
+  if (caps.colours >= 16) {
+    s.fg = kAnsiColour[a & 7] + ((a & 8) ? 8 : 0);
+  } else {
+    s.fg = kAnsiColour[a & 7];
+    s.bold = (a & 8) != 0;
+  }
+  s.bg = kAnsiColour[(a >> 4) & 7];
+  s.blink = blink;
+  return s;
+}
+
+void SetUpRenderer(Renderer& r, const TerminalCaps& caps, int width, int height) {
+  r.caps = caps;
+  r.glyphs = MakeGlyphs(caps);
+  for (int a = 0; a < 256; ++a) r.styles[a] = StyleFor(static_cast<std::uint8_t>(a), caps);
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      r.moves[row * kColumns + column] = Expand(caps.cup, row, column);
+  for (int c = 0; c < 16; ++c) r.foregrounds[c] = Expand(caps.setaf, c);
+  for (int c = 0; c < 8; ++c) r.backgrounds[c] = Expand(caps.setab, c);
+  r.resetClearsLineDrawing = !caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos;
+  Resize(r, width, height);
+}
+
+void Invalidate(Renderer& r) {
+  r.shownValid = false;
+  r.row = r.column = -1;
+  r.lineDrawing = -1;
+  r.cursorVisible = -1;
+  r.penValid = false;
+  r.noticeShown = false;
+}
+
+void Resize(Renderer& r, int width, int height) {
+  r.width = width;
+  r.height = height;
+  r.small = width < kColumns || height < kRows;
+  Invalidate(r);
+}
+
+void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer, int cursorColumn,
+            int cursorRow, std::string& out) {
+  if (r.small) {
+    if (!r.noticeShown) ShowNotice(r, out);
+    return;
+  }
+  int pointerCell = pointer.visible && OnScreen(pointer.column, pointer.row)
+                        ? (pointer.row - 1) * kColumns + (pointer.column - 1)
+                        : -1;
+  bool full = !r.shownValid;
+  bool same = !full && pointerCell == r.heldPointer &&
+              std::memcmp(cells.data(), r.held.data(), sizeof(ScreenBuffer)) == 0;
+  if (!same) {
+    if (full) {
+      Reset(r, out);
+      out += r.caps.clear;
+      r.row = r.column = 0;
+    }
+    // A terminal that wraps at once when its last cell is written would scroll.
+    bool skipLast =
+        r.width == kColumns && r.height == kRows && r.caps.autoMargin && !r.caps.eatNewline;
+    for (int i = 0; i < kCells; ++i) {
+      ScreenCell c = cells[i];
+      if (i == pointerCell) c.attribute = PointerAttribute(c.attribute);
+      if (!full && c == r.shown[i]) continue;
+      r.shown[i] = c;
+      if (skipLast && i == kCells - 1) continue;
+      Move(r, i / kColumns, i % kColumns, out);
+      const Style& style = r.styles[c.attribute];
+      SetStyle(r, style, out);
+      Put(r, style.blank ? r.glyphs[' '] : r.glyphs[c.character], out);
+    }
+    r.held = cells;
+    r.heldPointer = pointerCell;
+    r.shownValid = true;
+  }
+  if (OnScreen(cursorColumn, cursorRow)) {
+    Move(r, cursorRow - 1, cursorColumn - 1, out);
+    if (r.cursorVisible != 1) out += r.caps.cnorm;
+    r.cursorVisible = 1;
+  } else {
+    if (r.cursorVisible != 0) out += r.caps.civis;
+    r.cursorVisible = 0;
+  }
+}
+
+std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow) {
+  std::string out = r.caps.sgr0;
+  if (UsesLineDrawing(r) && !r.resetClearsLineDrawing) out += r.caps.rmacs;
+  if (r.small) {
+    out += Expand(r.caps.cup, r.noticeRows < r.height ? r.noticeRows : r.height - 1, 0);
+  } else if (OnScreen(cursorColumn, cursorRow)) {
+    out += r.moves[(cursorRow - 1) * kColumns + (cursorColumn - 1)];
+  } else if (r.height > kRows) {
+    out += Expand(r.caps.cup, kRows, 0);
+  } else {
+    out += r.moves[(kRows - 1) * kColumns];
+    out += "\r\n";
+  }
+  out += r.caps.cnorm;
+  return out;
+}
+
+}  // namespace devices::terminal

@@ -1,0 +1,165 @@
+#include "devices/terminal/terminal_caps.h"
+
+#include <term.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace devices::terminal {
+
+namespace {
+
+// tigetstr gives null for an absent capability and (char*)-1 for a name that is no string.
+std::string StringCap(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
+void FillAcs(TerminalCaps& caps, const std::string& acsc) {
+  caps.acs.fill(0);
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    unsigned char from = static_cast<unsigned char>(acsc[i]);
+    if (from < 128) caps.acs[from] = acsc[i + 1];
+  }
+}
+
+struct KeyCap {
+  const char* name;
+  Keystroke key;
+};
+
+constexpr KeyCap kKeyCaps[] = {
+    {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcub1", {0, 0x4B}}, {"kcuf1", {0, 0x4D}},
+    {"khome", {0, 0x47}}, {"kend", {0, 0x4F}},  {"kpp", {0, 0x49}},   {"knp", {0, 0x51}},
+    {"kich1", {0, 0x52}}, {"kdch1", {0, 0x53}}, {"kf1", {0, 0x3B}},   {"kf2", {0, 0x3C}},
+    {"kf3", {0, 0x3D}},   {"kf4", {0, 0x3E}},   {"kf5", {0, 0x3F}},   {"kf6", {0, 0x40}},
+    {"kf7", {0, 0x41}},   {"kf8", {0, 0x42}},   {"kf9", {0, 0x43}},   {"kf10", {0, 0x44}},
+    {"kf11", {0, 0x85}},  {"kf12", {0, 0x86}},  {"kcbt", {0, 0x0F}},  {"kent", {13, 0x1C}},
+};
+
+bool NameStartsWithAny(const std::string& name, std::initializer_list<const char*> prefixes) {
+  for (const char* p : prefixes)
+    if (name.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+bool NoColorSet() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && *v != '\0';
+}
+
+}  // namespace
+
+bool Monochrome(const TerminalCaps& caps) {
+  return caps.colours < 8 || caps.noColor;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  const char* locale = nullptr;
+  for (const char* v : {lcAll, lcCtype, lang}) {
+    if (v != nullptr && *v != '\0') {
+      locale = v;
+      break;
+    }
+  }
+  if (locale == nullptr) return false;
+  std::string lower;
+  for (const char* p = locale; *p; ++p)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+std::string Expand(const std::string& capability, int p1, int p2) {
+  if (capability.empty()) return {};
+  const char* s = tparm(capability.c_str(), static_cast<long>(p1), static_cast<long>(p2), 0L, 0L,
+                        0L, 0L, 0L, 0L, 0L);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+TerminalCaps AnsiCaps(int colours, bool utf8) {
+  TerminalCaps caps;
+  caps.name = "ansi";
+  caps.colours = colours;
+  caps.utf8 = utf8;
+  caps.cup = "\x1b[%i%p1%d;%p2%dH";
+  caps.right = "\x1b[%p1%dC";
+  caps.sgr0 = "\x1b[m";
+  caps.bold = "\x1b[1m";
+  caps.blink = "\x1b[5m";
+  caps.underline = "\x1b[4m";
+  caps.reverse = "\x1b[7m";
+  if (colours >= 16) {
+    caps.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    caps.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  } else if (colours >= 8) {
+    caps.setaf = "\x1b[3%p1%dm";
+    caps.setab = "\x1b[4%p1%dm";
+  }
+  caps.smacs = "\x1b(0";
+  caps.rmacs = "\x1b(B";
+  FillAcs(caps, "``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
+  caps.civis = "\x1b[?25l";
+  caps.cnorm = "\x1b[?25h";
+  caps.clear = "\x1b[H\x1b[2J";
+  caps.beep = "\a";
+  return caps;
+}
+
+bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
+  bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  int status = 0;
+  if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
+    // An unknown terminal is almost always an ANSI one.
+    caps = AnsiCaps(8, utf8);
+    caps.name = term != nullptr ? term : "";
+    caps.noColor = NoColorSet();
+    return true;
+  }
+  caps = TerminalCaps{};
+  caps.name = term;
+  caps.utf8 = utf8;
+  caps.noColor = NoColorSet();
+  int colours = tigetnum("colors");
+  caps.colours = colours > 0 ? colours : 0;
+  caps.autoMargin = tigetflag("am") > 0;
+  caps.eatNewline = tigetflag("xenl") > 0;
+  caps.cup = StringCap("cup");
+  if (caps.cup.empty() || tigetflag("hc") > 0) {
+    del_curterm(set_curterm(nullptr));
+    error = "the terminal cannot move its cursor";
+    return false;
+  }
+  caps.right = StringCap("cuf");
+  caps.sgr0 = StringCap("sgr0");
+  caps.bold = StringCap("bold");
+  caps.blink = StringCap("blink");
+  caps.underline = StringCap("smul");
+  caps.reverse = StringCap("rev");
+  caps.setaf = StringCap("setaf");
+  caps.setab = StringCap("setab");
+  if (caps.setaf.empty() || caps.setab.empty()) caps.colours = 0;
+  caps.smacs = StringCap("smacs");
+  caps.rmacs = StringCap("rmacs");
+  caps.enacs = StringCap("enacs");
+  if (!caps.smacs.empty() && !caps.rmacs.empty()) FillAcs(caps, StringCap("acsc"));
+  caps.civis = StringCap("civis");
+  caps.cnorm = StringCap("cnorm");
+  caps.clear = StringCap("clear");
+  caps.beep = StringCap("bel");
+  for (const KeyCap& k : kKeyCaps) {
+    std::string s = StringCap(k.name);
+    if (s.size() >= 2 && s[0] == '\x1b') caps.keys.emplace_back(s, k.key);
+  }
+  bool mouseKey = !StringCap("kmous").empty();
+  // Everything is copied: the description itself is not kept.
+  del_curterm(set_curterm(nullptr));
+  caps.mouse =
+      mouseKey ||
+      NameStartsWithAny(caps.name, {"xterm", "rxvt", "screen", "tmux", "alacritty", "kitty", "foot",
+                                    "wezterm", "vte", "gnome", "konsole", "putty", "st-"});
+  return true;
+}
+
+}  // namespace devices::terminal

@@ -1,0 +1,58 @@
+// What the user's terminal can do, read once from its terminfo description: colours, cursor
+// moves, attributes, the line-drawing set, its key strings and whether it reports the mouse.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "devices/keyboard.h"
+
+namespace devices::terminal {
+
+// xterm mouse reporting: presses and releases, motion while a button is held, and the SGR
+// encoding where the terminal has it (the classic one otherwise).
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+struct TerminalCaps {
+  std::string name;
+  int colours = 8;
+  bool noColor = false;    // NO_COLOR was set
+  bool utf8 = true;        // the locale's character set is UTF-8
+  bool mouse = true;       // xterm mouse reporting is understood
+  bool autoMargin = true;  // writing the last column wraps ...
+  bool eatNewline = true;  // ... but only at the next character
+  std::string cup;         // cursor to (row, column), a terminfo string with parameters
+  std::string right;       // cursor n columns right, with a parameter; may be empty
+  std::string sgr0, bold, blink, underline, reverse, setaf, setab;
+  std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
+  std::string civis, cnorm, clear, beep;
+  // The terminal's character for each VT100 line-drawing letter ('q' horizontal line ...);
+  // 0 where it has none.
+  std::array<char, 128> acs{};
+  // Key strings of the description that start with Esc, with the keystroke each gives.
+  std::vector<std::pair<std::string, Keystroke>> keys;
+};
+
+// Whether the screen is shown the way a monochrome display shows it (fewer than 8 colours,
+// or NO_COLOR).
+bool Monochrome(const TerminalCaps& caps);
+
+// The description of TERM (or a plain ANSI one when terminfo does not know it), with the
+// environment's NO_COLOR and locale. False, with the reason, when the terminal cannot move
+// its cursor.
+bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error);
+
+// An xterm-like ANSI description with the given colours, for tests and unknown terminals.
+TerminalCaps AnsiCaps(int colours = 8, bool utf8 = true);
+
+// Whether a locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
+// Expands a terminfo string with up to two numeric parameters.
+std::string Expand(const std::string& capability, int p1 = 0, int p2 = 0);
+
+}  // namespace devices::terminal

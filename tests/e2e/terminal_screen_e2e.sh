@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The terminal shows the cell buffer: desktop, empty status row, frames, glyphs and colours
+# on an 8-colour and a 16-colour terminal, NO_COLOR as a monochrome display, the line-drawing
+# set outside a UTF-8 locale, and the mouse pointer drawn inverted.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+demo="$build/tests/uidemo"
+
+desk="80*░|34|47|"
+
+# 8 colours: the bright half as bold.
+e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+expect_screen "screen, 8 colours: the program is up" "Grüße aus dem Testprogramm"
+parse_cells
+check "row 1: blanks in the desktop colours" "$(row_cells 1)" "80* |34|47|"
+check "row 2: the desktop pattern" "$(row_cells 2)" "$desk"
+check "row 24: the desktop pattern" "$(row_cells 24)" "$desk"
+check "row 25: the empty status row" "$(row_cells 25)" "80* |34|47|"
+check "row 5: the window's double frame" "$(row_cells 5)" \
+  "11*░|34|47| 1*╔|30|46| 55*═|30|46| 1*╗|30|46| 12*░|34|47|"
+check "row 6: code page 437 letters as UTF-8" "$(screen_text 6 10 16)" "░░║ Grüße aus de"
+check "row 15: the shadow, dark grey as bold black" "$(row_cells 15)" \
+  "13*░|34|47| 57*░|30|40|b 10*░|34|47|"
+check "the mouse pointer's cell is inverted" "$(row_cells 13 40 42)" \
+  "1* |30|46| 1* |37|41| 1* |30|46|"
+tm send-keys -t 0 s
+expect_screen "a status text on row 25" "Statuszeile"
+parse_cells
+check "row 25: the status line colours" "$(row_cells 25 1 12)" "12* |30|47|"
+tm send-keys -t 0 x
+check "ends with its status" "$(exit_status)" 7
+
+# 16 colours: bright colours as such, no bold.
+e2e_start LANG=C.UTF-8 TERM=xterm-256color "$demo"
+expect_screen "xterm-256color: the program is up" "Grüße aus dem Testprogramm"
+parse_cells
+check "row 2: the desktop pattern" "$(row_cells 2)" "$desk"
+check "row 15: the shadow in dark grey" "$(row_cells 15)" \
+  "13*░|34|47| 57*░|90|40| 10*░|34|47|"
+tm send-keys -t 0 x
+check "ends with its status" "$(exit_status)" 7
+
+# NO_COLOR: the monochrome scheme, shown as a monochrome display shows it.
+e2e_start LANG=C.UTF-8 TERM=xterm-256color NO_COLOR=1 "$demo"
+expect_screen "NO_COLOR: the program is up" "Grüße aus dem Testprogramm"
+parse_cells
+check "row 1: the desktop in reverse video" "$(row_cells 1)" "80* |d|d|r"
+check "row 2: the desktop pattern in reverse video" "$(row_cells 2)" "80*░|d|d|r"
+check "row 5: the frame in normal video" "$(row_cells 5)" \
+  "11*░|d|d|r 1*╔|d|d| 55*═|d|d| 1*╗|d|d| 12*░|d|d|r"
+colours=$(tm capture-pane -p -e -t 0 | grep -cE $'\e\\[[0-9;]*(3[0-7]|4[0-7]|9[0-7])m')
+check "no colour sequences at all" "$colours" 0
+tm send-keys -t 0 x
+check "ends with its status" "$(exit_status)" 7
+
+# LANG=C: frames in the terminal's line-drawing set, letters as plain stand-ins.
+e2e_start LANG=C LC_ALL= TERM=screen "$demo"
+expect_screen "LANG=C: the program is up" "Gruse aus dem Testprogramm"
+parse_cells
+check "row 5: the frame in line-drawing characters" "$(row_cells 5)" \
+  "11*h|34|47|a 1*l|30|46|a 55*q|30|46|a 1*k|30|46|a 12*h|34|47|a"
+check "row 6: sides in line drawing, text plain" "$(row_cells 6 12 16)" \
+  "1*x|30|46|a 1* |30|46| 1*G|30|46| 1*r|30|46| 1*u|30|46|"
+tm send-keys -t 0 x
+check "ends with its status" "$(exit_status)" 7
+
+e2e_finish

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Resizing and job control: below 80x25 a notice instead of a broken picture, the screen
+# again once large enough, the top-left corner of a larger terminal; SIGTSTP gives the
+# terminal back and stops, SIGCONT puts raw mode back and repaints the whole screen.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+
+tty_modes() { stty -a -F "$(pane_flag pane_tty)" | tr -s ' \n' '  '; }
+has_mode() { [[ " $(tty_modes) " == *" $1 "* ]]; }
+# wait_mode MODE: until stty shows the mode (the handlers act asynchronously).
+wait_mode() {
+  local deadline=$((SECONDS + 5))
+  while [ $SECONDS -lt $deadline ]; do
+    has_mode "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_start LANG=C.UTF-8 TERM=screen "$build/tests/uidemo"
+expect_screen "the program is up" "Taste: -"
+
+tm resize-window -t 0 -x 60 -y 20
+expect_screen "60x20: the notice" "Bitte das Fenster auf mindestens 80x25 Zeichen vergrößern."
+if screen | grep -q "Testprogramm"; then fail "60x20: the screen is not drawn"; else ok "60x20: the screen is not drawn"; fi
+tm send-keys -t 0 b
+sleep 0.2
+tm resize-window -t 0 -x 80 -y 25
+expect_screen "80x25 again: the screen is back" "Grüße aus dem Testprogramm"
+expect_screen "80x25 again: a key typed while small has arrived" "Taste: 98 'b'"
+parse_cells
+check "80x25 again: row 2 whole" "$(row_cells 2)" "80*░|34|47|"
+check "80x25 again: row 25 whole" "$(row_cells 25)" "80* |34|47|"
+
+tm resize-window -t 0 -x 100 -y 30
+sleep 0.3
+tm send-keys -t 0 c
+expect_screen "100x30: still working" "Taste: 99 'c'"
+parse_cells
+row2=$(screen_row 2)
+check "100x30: the screen at the top left, nothing right of it" "${#row2} $(row_cells 2 79 80)" \
+  "80 2*░|34|47|"
+check "100x30: nothing below it" "$(screen_row 26)" ""
+tm resize-window -t 0 -x 80 -y 25
+sleep 0.3
+
+pid=$(program_pid)
+kill -TSTP "$pid"
+if wait_mode icanon && has_mode echo; then ok "SIGTSTP: line mode and echo are back"; else
+  fail "SIGTSTP: stty: $(tty_modes)"
+fi
+check "SIGTSTP: the program is stopped" "$(ps -o stat= -p "$pid" | cut -c1)" T
+check "SIGTSTP: mouse reporting off, cursor visible" \
+  "$(pane_flag mouse_button_flag)$(pane_flag cursor_flag)" "01"
+printf '\033[2J\033[HXXXX garbage XXXX' >"$(pane_flag pane_tty)"
+expect_screen "SIGTSTP: something else writes to the terminal" "XXXX garbage"
+kill -CONT "$pid"
+if wait_mode -icanon && has_mode -echo; then ok "SIGCONT: raw mode again"; else
+  fail "SIGCONT: stty: $(tty_modes)"
+fi
+expect_screen "SIGCONT: the screen is painted anew" "Grüße aus dem Testprogramm"
+tm send-keys -t 0 d
+expect_screen "SIGCONT: keys work again" "Taste: 100 'd'"
+if screen | grep -q "garbage"; then fail "SIGCONT: the garbage is gone"; else ok "SIGCONT: the garbage is gone"; fi
+parse_cells
+check "SIGCONT: row 1 whole" "$(row_cells 1)" "80* |34|47|"
+check "SIGCONT: mouse reporting on again" "$(pane_flag mouse_button_flag)" 1
+
+tm send-keys -t 0 x
+check "ends with its status" "$(exit_status)" 7
+
+e2e_finish

@@ -1,0 +1,101 @@
+// A small program for trying the terminal by hand and in the end-to-end tests: the desktop,
+// a window that echoes every key and mouse event, and ways out with known statuses.
+//   x: plain screen, "Ende." and status 7     f: the installer's fatal error report (0)
+//   s: a status text on row 25
+//   Ctrl-C: Ctrl-Break (255)
+#include <cstdio>
+#include <string>
+
+#include "devices/backend.h"
+#include "devices/console.h"
+#include "devices/keyboard.h"
+#include "devices/mouse.h"
+#include "devices/process.h"
+#include "devices/terminal/terminal_backend.h"
+#include "installer/main_sequence.h"
+#include "textui/screen.h"
+#include "textui/text_output.h"
+#include "textui/windows.h"
+
+using namespace devices;
+
+namespace {
+
+String Ascii(const std::string& s) {
+  return String(s);
+}
+
+void Show(int row, const String& text) {
+  textui::UseWindowColours();
+  String line = text;
+  while (line.size() < 50) line.Append(' ');
+  textui::WriteAt(14, static_cast<std::uint8_t>(row), line);
+}
+
+String KeyText(std::uint8_t c, std::uint8_t scan) {
+  char buf[64];
+  if (c == 0) {
+    std::snprintf(buf, sizeof buf, "Taste: 0 Scan 0x%02X", scan);
+    return Ascii(buf);
+  }
+  std::snprintf(buf, sizeof buf, "Taste: %u '", c);
+  String s = Ascii(buf);
+  s.Append(c >= 0x20 ? c : '?');
+  s.Append('\'');
+  return s;
+}
+
+}  // namespace
+
+int main() {
+  RunTimeStart();
+  std::string error;
+  Backend* terminal = StartTerminal(error);
+  if (terminal == nullptr) {
+    std::fprintf(stderr, "uidemo: %s\n", error.c_str());
+    return 0;
+  }
+  UseBackend(terminal);
+  ConsoleStart();
+  MouseInit();
+  textui::InitTextUI();
+  textui::ShadowFlag = true;
+  textui::OpenWindow(1, 12, 5, 68, 14, textui::kDoubleFrame);
+  Show(6, "Grüße aus dem Testprogramm"_cp);
+  Show(7, Ascii("Taste: -"));
+  Show(8, Ascii("Maus: -"));
+  Show(9, Ascii("Klick: -"));
+  Show(11, Ascii("x: Ende (7)   f: Fehlerbericht (0)"));
+
+  std::int16_t lastX = -1, lastY = -1;
+  std::uint8_t lastButtons = 0;
+  for (;;) {
+    if (KeyPressed()) {
+      std::uint8_t c = ReadKey();
+      std::uint8_t scan = c == 0 ? ReadKey() : 0;
+      if (c == 'x') {
+        installer::RestorePlainScreen();
+        WriteLine(Ascii("Ende."));
+        Halt(7);
+      }
+      if (c == 'f') installer::FatalError(Ascii("Testfehler"));
+      if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
+      Show(7, KeyText(c, scan));
+    }
+    std::int16_t x = lastX, y = lastY;
+    std::uint8_t buttons = 0;
+    MouseState(x, y, buttons);
+    if (x != lastX || y != lastY || buttons != lastButtons) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "Maus: %d,%d Tasten %u", x / 8 + 1, y / 8 + 1, buttons);
+      Show(8, Ascii(buf));
+      if (buttons != 0 && lastButtons == 0) {
+        std::snprintf(buf, sizeof buf, "Klick: %d,%d Tasten %u", x / 8 + 1, y / 8 + 1, buttons);
+        Show(9, Ascii(buf));
+      }
+      lastX = x;
+      lastY = y;
+      lastButtons = buttons;
+    }
+  }
+}

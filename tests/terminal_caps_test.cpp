@@ -1,0 +1,79 @@
+// What the terminal backend learns from terminfo and the environment.
+#include "devices/terminal/terminal_caps.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace {
+
+using namespace devices::terminal;
+
+TEST(Locale, Utf8IsTakenFromTheFirstSetVariable) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
+      {"C", nullptr, "de_DE.UTF-8", false},  // LC_ALL wins
+      {"", "en_US.UTF-8", "C", true},        // an empty one does not count
+      {nullptr, "POSIX", "de_DE.UTF-8", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+}
+
+struct Environment : testing::Test {
+  void SetUp() override { unsetenv("NO_COLOR"); }
+  void TearDown() override { unsetenv("NO_COLOR"); }
+};
+
+TEST_F(Environment, ScreenDescription) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadCaps("screen", -1, caps, error)) << error;
+  EXPECT_EQ(caps.colours, 8);
+  EXPECT_FALSE(Monochrome(caps));
+  EXPECT_TRUE(caps.mouse);
+  EXPECT_EQ(Expand(caps.cup, 4, 9), "\x1b[5;10H");
+  EXPECT_EQ(caps.acs['q'], 'q');
+  EXPECT_FALSE(caps.smacs.empty());
+  bool f1 = false;
+  for (const auto& [bytes, key] : caps.keys)
+    if (key.character == 0 && key.scan == 0x3B) f1 = bytes == "\x1bOP";
+  EXPECT_TRUE(f1);
+}
+
+TEST_F(Environment, NoColorMeansMonochrome) {
+  setenv("NO_COLOR", "1", 1);
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadCaps("xterm-256color", -1, caps, error)) << error;
+  EXPECT_GE(caps.colours, 16);
+  EXPECT_TRUE(Monochrome(caps));
+  setenv("NO_COLOR", "", 1);  // empty counts as unset
+  ASSERT_TRUE(LoadCaps("xterm-256color", -1, caps, error));
+  EXPECT_FALSE(Monochrome(caps));
+}
+
+TEST_F(Environment, FewColoursMeansMonochrome) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadCaps("vt100", -1, caps, error)) << error;
+  EXPECT_TRUE(Monochrome(caps));
+}
+
+TEST_F(Environment, UnknownTerminalIsTakenAsAnsiAndDumbOneRefused) {
+  TerminalCaps caps;
+  std::string error;
+  ASSERT_TRUE(LoadCaps("no-such-terminal-here", -1, caps, error));
+  EXPECT_EQ(caps.colours, 8);
+  EXPECT_EQ(Expand(caps.cup, 0, 0), "\x1b[1;1H");
+  EXPECT_FALSE(LoadCaps("dumb", -1, caps, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

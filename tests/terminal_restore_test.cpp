@@ -1,0 +1,112 @@
+// Raw mode and the way back on a pseudo-terminal: the modes, the bytes written, and that a
+// second restore does nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "devices/terminal/raw_mode.h"
+#include "devices/terminal/renderer.h"
+#include "devices/terminal/terminal_caps.h"
+
+namespace {
+
+using namespace devices::terminal;
+
+// Everything the master side can read right now.
+std::string Drain(int fd) {
+  std::string s;
+  char buf[1024];
+  while (true) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    s.append(buf, static_cast<std::size_t>(n));
+  }
+  return s;
+}
+
+struct Pty : testing::Test {
+  int master = -1, slave = -1;
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes arrive as written
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+  }
+  void TearDown() override {
+    RestoreTerminal();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  termios Modes() {
+    termios t{};
+    EXPECT_EQ(tcgetattr(slave, &t), 0);
+    return t;
+  }
+};
+
+TEST_F(Pty, RawModeAndBackAgain) {
+  ASSERT_TRUE(SaveModes(slave, slave, "<enter>", std::string(kMouseReportingOff)));
+  EnterRawMode();
+  EXPECT_TRUE(RawModeActive());
+  termios raw = Modes();
+  EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  EXPECT_EQ(Drain(master), "<enter>");
+
+  // The tail as the renderer makes it after the closing text: cursor on row 6, column 1.
+  Renderer r;
+  SetUpRenderer(r, AnsiCaps(16), 80, 25);
+  std::string tail = LeaveBytes(r, 1, 6);
+  SetLeaveTail(tail);
+  // Input still unread at the end (a late mouse report) must not reach the shell.
+  ASSERT_EQ(write(master, "\x1b[<0;1;1M\n", 10), 10);
+  usleep(20000);
+  RestoreTerminal();
+  EXPECT_FALSE(RawModeActive());
+  EXPECT_EQ(Drain(master), std::string(kMouseReportingOff) + "\x1b[m\x1b[6;1H\x1b[?25h");
+  termios back = Modes();
+  EXPECT_TRUE(back.c_lflag & ICANON);
+  EXPECT_TRUE(back.c_lflag & ECHO);
+  EXPECT_TRUE(back.c_lflag & ISIG);
+  pollfd p{slave, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 50), 0) << "unread input is dropped";
+
+  RestoreTerminal();  // idempotent: nothing more is written
+  EXPECT_EQ(Drain(master), "");
+}
+
+TEST_F(Pty, RawModeCanBeEnteredAgainAfterARestore) {
+  ASSERT_TRUE(SaveModes(slave, slave, "E", "L"));
+  EnterRawMode();
+  RestoreTerminal();
+  EnterRawMode();  // as after a stop and continue
+  EXPECT_FALSE(Modes().c_lflag & ICANON);
+  RestoreTerminal();
+  EXPECT_TRUE(Modes().c_lflag & ICANON);
+  EXPECT_EQ(Drain(master), "ELEL");
+}
+
+TEST(RawModeSetUp, RefusesWhatIsNoTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(SaveModes(fds[0], fds[1], "", ""));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
