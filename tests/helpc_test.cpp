@@ -8,14 +8,14 @@
 #include "devices/console.h"
 #include "tests/harness/harness.h"
 #include "textui/help_format.h"
-#include "textui/help_source.h"
+#include "tools/helpc/help_source.h"
 #include "textui/help_viewer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using textui::CompileHelpSource;
-using textui::DumpHelpFiles;
+using helpc::CompileHelpSource;
+using helpc::DumpHelpFiles;
 
 const char* kSample =
     "# A comment, and blank lines, are ignored.\n"

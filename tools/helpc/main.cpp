@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "textui/help_source.h"
+#include "tools/helpc/help_source.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool WriteAll(const std::string& path, const std::string& content) {
   return static_cast<bool>(out);
 }
 
-void Print(const std::string& source, const textui::HelpSourceMessage& m, const char* kind) {
+void Print(const std::string& source, const helpc::HelpSourceMessage& m, const char* kind) {
   std::cerr << source;
   if (m.line > 0) std::cerr << ":" << m.line;
   std::cerr << ": " << kind << ": " << m.text << "\n";
@@ -51,7 +51,7 @@ int Dump(const std::string& base) {
     return 1;
   }
   std::string source, error;
-  bool ok = textui::DumpHelpFiles(index, text, source, error);
+  bool ok = helpc::DumpHelpFiles(index, text, source, error);
   std::cout << source;
   if (!ok) {
     std::cerr << "helpc: " << base << ": " << error << "\n";
@@ -66,7 +66,7 @@ int Compile(const std::string& sourcePath, const std::string& base) {
     std::cerr << "helpc: cannot read " << sourcePath << "\n";
     return 1;
   }
-  textui::HelpCompilation result = textui::CompileHelpSource(source);
+  helpc::HelpCompilation result = helpc::CompileHelpSource(source);
   for (const auto& w : result.warnings) Print(sourcePath, w, "warning");
   for (const auto& e : result.errors) Print(sourcePath, e, "error");
   if (!result.ok) return 1;

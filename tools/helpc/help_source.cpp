@@ -1,4 +1,4 @@
-#include "textui/help_source.h"
+#include "tools/helpc/help_source.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,9 @@
 #include "devices/cp437.h"
 #include "textui/help_format.h"
 
-namespace textui {
+namespace helpc {
+
+using namespace textui;  // the record formats
 
 namespace {
 
@@ -348,4 +350,4 @@ bool DumpHelpFiles(std::string_view index, std::string_view text, std::string& s
   return error.empty();
 }
 
-}  // namespace textui
+}  // namespace helpc

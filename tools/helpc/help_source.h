@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace textui {
+namespace helpc {
 
 struct HelpSourceMessage {
   int line = 0;  // 1-based line of the source
@@ -35,4 +35,4 @@ HelpCompilation CompileHelpSource(std::string_view utf8);
 bool DumpHelpFiles(std::string_view index, std::string_view text, std::string& source,
                    std::string& error);
 
-}  // namespace textui
+}  // namespace helpc
