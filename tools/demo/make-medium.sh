@@ -26,8 +26,9 @@ if command -v iconv >/dev/null; then
 else
   sed 's/$/\r/' "$here/BESTELL.txt" >"$medium/BESTELL.DOC"
 fi
-# Help for F1, when the help compiler is part of the tree.
-helpc=$(find "$build/tools/helpc" -maxdepth 1 -type f -name helpc -perm -u+x 2>/dev/null | head -n 1 || true)
-if [ -n "$helpc" ] && [ -f "$root/tools/helpc/demo_help.txt" ]; then
-  "$helpc" "$root/tools/helpc/demo_help.txt" "$medium/HELP"
+# Help for F1 (HELP.HIX and HELP.HLP), when the help compiler has been built. The viewer looks
+# for them in the current directory, which is the medium's while the drive is chosen.
+helpc="$build/tools/helpc/helpc"
+if [ -x "$helpc" ] && [ -f "$root/tools/helpc/demo_help.txt" ]; then
+  "$helpc" -o "$medium/HELP" "$root/tools/helpc/demo_help.txt"
 fi
