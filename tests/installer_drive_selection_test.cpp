@@ -201,6 +201,34 @@ TEST(DriveSelectionTest, DriveMenuLeftWithoutADriveIsShownAgain) {
   EXPECT_EQ(installer::TargetDrive, 3);
 }
 
+// F1 opens help inside the menu's wait (here its report that the help file is missing); when
+// it is closed the menu goes on and the status line is empty, as its hint was shown, not
+// pushed.
+TEST(DriveSelectionTest, AfterHelpTheStatusLineIsEmpty) {
+  scenario::Medium medium;
+  harness::Boot();
+  medium.Map("CD", "C=7000000;D=7000000");
+  auto help = [] {
+    harness::Extended(harness::kF1);
+    harness::Expect("Hilfedatei");
+    harness::Key(harness::kEnter);
+  };
+  help();
+  harness::Do([] {
+    ExpectRow(15, WithDriveMenu(RowImage::Dialog().Put(9, "Programm installiert werden soll."), 15,
+                                "CD", 1));
+    scenario::ExpectStatus("");
+  });
+  harness::Key('d');
+  help();
+  harness::Do([] {
+    ExpectRow(17, WithConfirmMenu(RowImage::Dialog().Put(9, "nach: D:\\T3"), 17, 1));
+    scenario::ExpectStatus("");
+  });
+  auto r = RunToConfirmation();
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(DriveSelectionTest, SourceDirComesFromTheProgramPath) {
   scenario::Medium medium;
   harness::Boot();
