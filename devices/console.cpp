@@ -38,6 +38,8 @@ void LineFeed() {
   }
 }
 
+bool IsControl(std::uint8_t ch) { return ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a'; }
+
 void PutChar(std::uint8_t ch) {
   auto& c = Console;
   switch (ch) {
@@ -69,7 +71,25 @@ void PutChar(std::uint8_t ch) {
 
 // Writes without the I/O-status gate and the break check; for the break report itself.
 void WriteUnchecked(std::string_view text) {
-  for (char ch : text) PutChar(static_cast<std::uint8_t>(ch));
+  auto& c = Console;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run of plain characters that ends before the window's right edge needs no wrap, so it
+    // goes straight into the cells; the rest takes the character-by-character way.
+    std::size_t room = c.cursorColumn < c.windowRight ? c.windowRight - c.cursorColumn : 0;
+    std::size_t n = 0;
+    while (n < room && i + n < text.size() && !IsControl(static_cast<std::uint8_t>(text[i + n])))
+      ++n;
+    if (n == 0) {
+      PutChar(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    ScreenCell* cell = &c.cells[(c.cursorRow - 1) * kColumns + (c.cursorColumn - 1)];
+    for (std::size_t k = 0; k < n; ++k)
+      cell[k] = ScreenCell{static_cast<std::uint8_t>(text[i + k]), c.attribute};
+    c.cursorColumn = static_cast<std::uint8_t>(c.cursorColumn + n);
+    i += n;
+  }
   CurrentBackend().Drawn();
 }
 
