@@ -2,6 +2,8 @@
 // a window that echoes every key and mouse event, and ways out with known statuses.
 //   x: plain screen, "Ende." and status 7     f: the installer's fatal error report (0)
 //   s: a status text on row 25
+//   m: a menu of three items at column 30, row 16 (items on rows 17 to 19, columns 31 to 36);
+//      the choice is shown as "Wahl: n"
 //   Ctrl-C: Ctrl-Break (255)
 #include <cstdio>
 #include <string>
@@ -13,6 +15,8 @@
 #include "devices/process.h"
 #include "devices/terminal/terminal_backend.h"
 #include "installer/main_sequence.h"
+#include "textui/menu_loop.h"
+#include "textui/menus.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -45,6 +49,21 @@ String KeyText(std::uint8_t c, std::uint8_t scan) {
   return s;
 }
 
+constexpr std::int16_t kDemoMenuId = 10;
+
+void Choose() {
+  if (textui::FindMenu(kDemoMenuId) == nullptr) {
+    textui::CreateMenu(kDemoMenuId, textui::kSingleFrame);
+    textui::AddMenuItem(kDemoMenuId, 1, Ascii(" Eins "), 2);
+    textui::AddMenuItem(kDemoMenuId, 2, Ascii(" Zwei "), 2);
+    textui::AddMenuItem(kDemoMenuId, 3, Ascii(" Drei "), 2);
+  }
+  textui::ShowMenu(kDemoMenuId, 30, 16, true);
+  std::int16_t choice = textui::SelectFromMenu(kDemoMenuId);
+  textui::HideMenu(kDemoMenuId);
+  Show(10, Ascii("Wahl: " + std::to_string(choice)));
+}
+
 }  // namespace
 
 int main() {
@@ -65,7 +84,8 @@ int main() {
   Show(7, Ascii("Taste: -"));
   Show(8, Ascii("Maus: -"));
   Show(9, Ascii("Klick: -"));
-  Show(11, Ascii("x: Ende (7)   f: Fehlerbericht (0)"));
+  Show(10, Ascii("Wahl: -"));
+  Show(11, "x: Ende (7)   f: Fehlerbericht (0)   m: Menü"_cp);
 
   std::int16_t lastX = -1, lastY = -1;
   std::uint8_t lastButtons = 0;
@@ -80,6 +100,7 @@ int main() {
       }
       if (c == 'f') installer::FatalError(Ascii("Testfehler"));
       if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
+      if (c == 'm') Choose();
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;
