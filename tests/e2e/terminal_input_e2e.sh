@@ -66,14 +66,14 @@ expect_screen "classic: release" "Maus: 10,5 Tasten 0" 2
 # A menu of the library (items " Eins ", " Zwei ", " Drei " on rows 17 to 19, columns 31 to 36).
 tm send-keys -t 0 m
 expect_screen "menu: shown" "│ Zwei │"
-mouse "menu: a click on an item chooses it" "Wahl: 2" $'\e[<0;32;18M'
-tm send-keys -t 0 -l $'\e[<0;32;18m'
+tm send-keys -t 0 -l $'\e[<0;32;18M'
+mouse "menu: a click on an item chooses it (after the release)" "Wahl: 2" $'\e[<0;32;18m'
 tm send-keys -t 0 m
 expect_screen "menu: shown again" "│ Zwei │"
 tm send-keys -t 0 -l $'\e[<0;5;22M'
 tm send-keys -t 0 -l $'\e[<32;20;19M'
-mouse "menu: dragging onto an item chooses it" "Wahl: 3" $'\e[<32;33;19M'
-tm send-keys -t 0 -l $'\e[<0;33;19m'
+tm send-keys -t 0 -l $'\e[<32;33;19M'
+mouse "menu: dragging onto an item chooses it" "Wahl: 3" $'\e[<0;33;19m'
 tm send-keys -t 0 m
 expect_screen "menu: shown a third time" "│ Zwei │"
 tm send-keys -t 0 Up Enter
