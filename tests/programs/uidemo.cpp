@@ -4,7 +4,10 @@
 //   s: a status text on row 25
 //   m: a menu of three items at column 30, row 16 (items on rows 17 to 19, columns 31 to 36);
 //      the choice is shown as "Wahl: n"
+//   p: 131072 progress bar redraws, as the copy of 256 MiB in 2048-byte blocks makes them;
+//      the time taken is shown as "Fortschritt: n ms"
 //   Ctrl-C: Ctrl-Break (255)
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -64,6 +67,19 @@ void Choose() {
   Show(10, Ascii("Wahl: " + std::to_string(choice)));
 }
 
+void Progress() {
+  auto start = std::chrono::steady_clock::now();
+  constexpr int kBlocks = 131072;
+  for (int block = 0; block < kBlocks; ++block) {
+    int filled = block * 40 / kBlocks;
+    textui::UseWindowColours();
+    textui::WriteAt(14, 12, Repeat(0xDB, filled) + Repeat(0xB0, 40 - filled));
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
+  Show(12, Ascii("Fortschritt: " + std::to_string(ms.count()) + " ms"));
+}
+
 }  // namespace
 
 int main() {
@@ -101,6 +117,7 @@ int main() {
       if (c == 'f') installer::FatalError(Ascii("Testfehler"));
       if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
       if (c == 'm') Choose();
+      if (c == 'p') Progress();
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;
