@@ -68,6 +68,8 @@ constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     cp = (cp << 6) | (c & 0x3F);
   }
   pos += extra + 1;
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
   return cp;
 }
 

@@ -8,11 +8,8 @@
 
 #include "devices/backend.h"
 #include "devices/drives.h"
-#include "installer/main_sequence.h"
-#if __has_include("devices/terminal/terminal_backend.h")
 #include "devices/terminal/terminal_backend.h"
-#define HAVE_TERMINAL 1
-#endif
+#include "installer/main_sequence.h"
 
 namespace {
 std::string OwnFile(const char* argv0) {
@@ -34,16 +31,11 @@ int main(int, char** argv) {
     std::fprintf(stderr, "installer: %s\n", error.c_str());
     return 0;
   }
-#ifdef HAVE_TERMINAL
   devices::Backend* terminal = devices::StartTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "installer: %s\n", error.empty() ? "needs a terminal" : error.c_str());
     return 0;
   }
   devices::UseBackend(terminal);
-#else
-  std::fprintf(stderr, "installer: needs a terminal\n");
-  return 0;
-#endif
   installer::InstallerMain();
 }
