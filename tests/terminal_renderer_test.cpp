@@ -168,7 +168,7 @@ struct RendererTest : testing::Test {
   Vt vt;
   MousePointer hidden{41, 13, false};
 
-  void SetUp(TerminalCaps caps, int width = kColumns, int height = kRows) {
+  void Start(TerminalCaps caps, int width = kColumns, int height = kRows) {
     SetUpRenderer(r, caps, width, height);
     vt = Vt(width, height);
   }
@@ -190,7 +190,7 @@ int Count(const std::string& haystack, const std::string& needle) {
 }
 
 TEST_F(RendererTest, FirstPaintShowsEveryCellInItsColours) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled(0xB0, 0x71);  // the desktop: blue shade on light grey
   Put(b, 1, 1, std::string(80, ' '), 0x71);
   Put(b, 10, 5, "\xC9\xCD\xCD\xBB", 0x30);
@@ -218,7 +218,7 @@ TEST_F(RendererTest, FirstPaintShowsEveryCellInItsColours) {
 }
 
 TEST_F(RendererTest, EightColourTerminalShowsTheBrightHalfAsBold) {
-  SetUp(AnsiCaps(8));
+  Start(AnsiCaps(8));
   ScreenBuffer b = Filled(' ', 0x07);
   Put(b, 1, 1, "ab", 0x1E);  // yellow on blue
   Put(b, 3, 1, "c", 0x16);   // brown on blue
@@ -231,7 +231,7 @@ TEST_F(RendererTest, EightColourTerminalShowsTheBrightHalfAsBold) {
 }
 
 TEST_F(RendererTest, BlinkBitOnSixteenColours) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled(' ', 0x07);
   Put(b, 1, 1, "x", 0xCE);
   Show(b);
@@ -239,14 +239,14 @@ TEST_F(RendererTest, BlinkBitOnSixteenColours) {
 }
 
 TEST_F(RendererTest, UnchangedBufferSendsNothing) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled('.', 0x17);
   Show(b);
   EXPECT_EQ(Show(b), "");
 }
 
 TEST_F(RendererTest, OnlyChangedRunsAreSentPositioned) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled('.', 0x17);
   Show(b);
   Put(b, 30, 10, "abc", 0x17);
@@ -259,7 +259,7 @@ TEST_F(RendererTest, OnlyChangedRunsAreSentPositioned) {
 }
 
 TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   Show(Filled(' ', 0x07));
   ScreenBuffer b = Filled(' ', 0x07);
   Put(b, 1, 3, std::string(40, '='), 0x1F);
@@ -270,7 +270,7 @@ TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
 }
 
 TEST_F(RendererTest, ShortGapsMoveRightInsteadOfRepositioning) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled(' ', 0x07);
   Show(b);
   Put(b, 2, 10, "a", 0x07);
@@ -281,7 +281,7 @@ TEST_F(RendererTest, ShortGapsMoveRightInsteadOfRepositioning) {
 }
 
 TEST_F(RendererTest, PointerIsDrawnInvertedInTheOutputOnly) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled(0xB0, 0x71);
   ScreenBuffer before = b;
   Show(b, {5, 3, true});
@@ -298,7 +298,7 @@ TEST_F(RendererTest, PointerIsDrawnInvertedInTheOutputOnly) {
 }
 
 TEST_F(RendererTest, CursorShownAtTheConsoleCursorOnlyWhenOnTheScreen) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled(' ', 0x0F);
   Show(b, hidden, 81, 25);
   EXPECT_FALSE(vt.cursorVisible);
@@ -348,7 +348,7 @@ TEST(MonochromeStyles, AttributesLookAsOnAMonochromeDisplay) {
 TEST_F(RendererTest, MonochromeSendsNoColoursAndBlanksHiddenCells) {
   TerminalCaps caps = AnsiCaps(8);
   caps.noColor = true;
-  SetUp(caps);
+  Start(caps);
   ScreenBuffer b = Filled(0xB0, 0x70);
   Put(b, 1, 2, "Hallo", 0x07);
   Put(b, 6, 2, "X", 0x00);
@@ -365,7 +365,7 @@ TEST_F(RendererTest, MonochromeSendsNoColoursAndBlanksHiddenCells) {
 }
 
 TEST_F(RendererTest, WithoutUtf8FramesUseTheLineDrawingSetAndLettersStandIns) {
-  SetUp(AnsiCaps(8, false));
+  Start(AnsiCaps(8, false));
   ScreenBuffer b = Filled(0xB0, 0x71);
   Put(b, 1, 1, "\xC9\xCD\xBB\xDA\xC4\xBF\xB3\xBA", 0x30);
   Put(b, 1, 2,
@@ -390,7 +390,7 @@ TEST_F(RendererTest, WithoutLineDrawingPlainStandIns) {
   caps.smacs.clear();
   caps.rmacs.clear();
   caps.acs.fill(0);
-  SetUp(caps);
+  Start(caps);
   ScreenBuffer b = Filled(' ', 0x07);
   Put(b, 1, 1, "\xC9\xCD\xBB\xB3\xB0\xDB\xFE", 0x07);
   Show(b);
@@ -398,7 +398,7 @@ TEST_F(RendererTest, WithoutLineDrawingPlainStandIns) {
 }
 
 TEST_F(RendererTest, LargerTerminalShowsTheScreenTopLeft) {
-  SetUp(AnsiCaps(16), 100, 30);
+  Start(AnsiCaps(16), 100, 30);
   ScreenBuffer b = Filled('#', 0x07);
   Put(b, 80, 25, "E", 0x07);
   Show(b);
@@ -410,7 +410,7 @@ TEST_F(RendererTest, LargerTerminalShowsTheScreenTopLeft) {
 }
 
 TEST_F(RendererTest, SmallTerminalShowsTheNoticeAndRepaintsOnceLargeEnough) {
-  SetUp(AnsiCaps(16), 60, 20);
+  Start(AnsiCaps(16), 60, 20);
   ScreenBuffer b = Filled('#', 0x07);
   std::string out = Show(b);
   std::string all;
@@ -431,7 +431,7 @@ TEST_F(RendererTest, SmallTerminalShowsTheNoticeAndRepaintsOnceLargeEnough) {
 }
 
 TEST_F(RendererTest, InvalidateRepaintsEverything) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   ScreenBuffer b = Filled('a', 0x07);
   Show(b);
   Invalidate(r);
@@ -443,21 +443,21 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
 TEST_F(RendererTest, LastCellIsLeftAloneWhereWritingItWouldScroll) {
   TerminalCaps caps = AnsiCaps(16);
   caps.eatNewline = false;
-  SetUp(caps);
+  Start(caps);
   ScreenBuffer b = Filled('a', 0x07);
   std::string out = Show(b);
   EXPECT_EQ(Count(out, "a"), kCells - 1);
 }
 
 TEST_F(RendererTest, LeaveBytesPutTheCursorWhereTheConsoleCursorStands) {
-  SetUp(AnsiCaps(16));
+  Start(AnsiCaps(16));
   Show(Filled(' ', 0x0F));
   EXPECT_EQ(LeaveBytes(r, 1, 7), "\x1b[m\x1b[7;1H\x1b[?25h");
   // Off the screen: on a fresh line below the last row.
   EXPECT_EQ(LeaveBytes(r, 81, 25), "\x1b[m\x1b[25;1H\r\n\x1b[?25h");
-  SetUp(AnsiCaps(16), 100, 40);
+  Start(AnsiCaps(16), 100, 40);
   EXPECT_EQ(LeaveBytes(r, 81, 25), "\x1b[m\x1b[26;1H\x1b[?25h");
-  SetUp(AnsiCaps(8, false));
+  Start(AnsiCaps(8, false));
   EXPECT_EQ(LeaveBytes(r, 1, 6), "\x1b[m\x1b(B\x1b[6;1H\x1b[?25h");
 }
 

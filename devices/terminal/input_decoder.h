@@ -24,7 +24,6 @@ struct InputEvent {
   Keystroke key;
   int column = 0, row = 0;   // kMouse: the cell, from 1, inside the 80x25 screen
   std::uint8_t buttons = 0;  // kMouse: bit 0 left, bit 1 right
-  bool operator==(const InputEvent&) const = default;
 };
 
 struct InputDecoder {

@@ -220,6 +220,10 @@ Backend* StartTerminal(std::string& error) {
     enter += kMouseReportingOn;
     leave += kMouseReportingOff;
   }
+  if (b.caps.name.rfind("xterm", 0) == 0) {
+    enter += kAltSendsEscOn;
+    leave += kAltSendsEscRestore;
+  }
   if (!SaveModes(kInputFd, kOutputFd, enter, leave)) {
     error = "the terminal's modes cannot be read";
     return nullptr;

@@ -17,6 +17,11 @@ namespace devices::terminal {
 inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
+// xterm: Alt sends Esc before the key (instead of setting the eighth bit), the user's own
+// setting saved before and put back after.
+inline constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
+inline constexpr std::string_view kAltSendsEscRestore = "\x1b[?1036r";
+
 struct TerminalCaps {
   std::string name;
   int colours = 8;

@@ -2,7 +2,7 @@
 # Every way out leaves the terminal in its normal state (line mode and echo on, cursor
 # visible, mouse reporting off, no alternate screen), the last screen visible, and the shell
 # prompt where the console cursor stood: a normal end, the fatal error report, Ctrl-C
-# (status 255), SIGTERM and SIGHUP (status 255).
+# (status 255), SIGTERM, SIGHUP, SIGQUIT and SIGINT from outside (status 255), and faults.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 demo="$build/tests/uidemo"
@@ -53,13 +53,25 @@ check "Ctrl-C: status 255" "$(exit_status)" 255
 terminal_is_normal "Ctrl-C"
 expect_screen "Ctrl-C: the last screen stays" "Grüße aus dem Testprogramm"
 
-for sig in TERM HUP; do
+for sig in TERM HUP QUIT INT; do
   e2e_start LANG=C.UTF-8 TERM=screen "$demo"
   expect_screen "SIG$sig: the program is up" "Taste: -"
   kill -"$sig" "$(program_pid)"
   check "SIG$sig: status 255" "$(exit_status)" 255
   terminal_is_normal "SIG$sig"
   expect_screen "SIG$sig: the last screen stays" "Grüße aus dem Testprogramm"
+done
+
+# A fault: the terminal is restored, then the signal acts as it would have.
+for sig in SEGV ABRT; do
+  e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+  expect_screen "SIG$sig: the program is up" "Taste: -"
+  kill -"$sig" "$(program_pid)"
+  status=$(exit_status)
+  # Under the address sanitizer its own handler reports the fault and exits with 1.
+  [ "$sig" == SEGV ] && [ "$status" == 1 ] && status=$((128 + $(kill -l SEGV)))
+  check "SIG$sig: ended by the signal" "$status" $((128 + $(kill -l "$sig")))
+  terminal_is_normal "SIG$sig"
 done
 
 e2e_finish

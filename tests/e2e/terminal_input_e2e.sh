@@ -2,7 +2,7 @@
 # Keys and mouse reports from a real terminal reach the program as the keyboard service and
 # the mouse driver give them: extended keys, Enter, Esc, Tab, Backspace, Alt+letter, UTF-8
 # letters as code page 437, SGR and classic mouse reports with left, right and both buttons,
-# and a drag.
+# a drag, and a menu of the library chosen by click, by drag and by keys.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 
@@ -63,6 +63,22 @@ tm send-keys -t 0 -H 1b 5b 4d 20 2a 25
 expect_screen "classic: left press" "Klick: 10,5 Tasten 1" 2
 tm send-keys -t 0 -H 1b 5b 4d 23 2a 25
 expect_screen "classic: release" "Maus: 10,5 Tasten 0" 2
+# A menu of the library (items " Eins ", " Zwei ", " Drei " on rows 17 to 19, columns 31 to 36).
+tm send-keys -t 0 m
+expect_screen "menu: shown" "│ Zwei │"
+tm send-keys -t 0 -l $'\e[<0;32;18M'
+mouse "menu: a click on an item chooses it (after the release)" "Wahl: 2" $'\e[<0;32;18m'
+tm send-keys -t 0 m
+expect_screen "menu: shown again" "│ Zwei │"
+tm send-keys -t 0 -l $'\e[<0;5;22M'
+tm send-keys -t 0 -l $'\e[<32;20;19M'
+tm send-keys -t 0 -l $'\e[<32;33;19M'
+mouse "menu: dragging onto an item chooses it" "Wahl: 3" $'\e[<0;33;19m'
+tm send-keys -t 0 m
+expect_screen "menu: shown a third time" "│ Zwei │"
+tm send-keys -t 0 Up Enter
+expect_screen "menu: Up and Enter choose the item above the last choice" "Wahl: 2" 2
+
 check "mouse reporting is on while the program runs" \
   "$(pane_flag mouse_button_flag)$(pane_flag mouse_sgr_flag)" "11"
 

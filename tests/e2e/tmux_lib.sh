@@ -6,7 +6,8 @@ set -u
 export LC_ALL=C.UTF-8
 
 E2E_FAILS=0
-E2E_SOCK="e2e-$$-$RANDOM"
+E2E_RUN=0
+E2E_SOCK="e2e-$$-$RANDOM-0"
 E2E_TMP=$(mktemp -d)
 e2e_cleanup() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null
@@ -32,7 +33,10 @@ e2e_finish() {
 
 # e2e_start NAME=VALUE... PROGRAM: a fresh session running the program with that environment.
 e2e_start() {
+  # A server of its own for each run: a new one on a socket still closing would fail.
   tm kill-server 2>/dev/null
+  E2E_RUN=$((E2E_RUN + 1))
+  E2E_SOCK="e2e-$$-$RANDOM-$E2E_RUN"
   rm -f "$E2E_TMP"/pid "$E2E_TMP"/status "$E2E_TMP"/stty
   local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done

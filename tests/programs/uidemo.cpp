@@ -2,7 +2,12 @@
 // a window that echoes every key and mouse event, and ways out with known statuses.
 //   x: plain screen, "Ende." and status 7     f: the installer's fatal error report (0)
 //   s: a status text on row 25
+//   m: a menu of three items at column 30, row 16 (items on rows 17 to 19, columns 31 to 36);
+//      the choice is shown as "Wahl: n"
+//   p: 131072 progress bar redraws, as the copy of 256 MiB in 2048-byte blocks makes them;
+//      the time taken is shown as "Fortschritt: n ms"
 //   Ctrl-C: Ctrl-Break (255)
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +18,8 @@
 #include "devices/process.h"
 #include "devices/terminal/terminal_backend.h"
 #include "installer/main_sequence.h"
+#include "textui/menu_loop.h"
+#include "textui/menus.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -45,6 +52,34 @@ String KeyText(std::uint8_t c, std::uint8_t scan) {
   return s;
 }
 
+constexpr std::int16_t kDemoMenuId = 10;
+
+void Choose() {
+  if (textui::FindMenu(kDemoMenuId) == nullptr) {
+    textui::CreateMenu(kDemoMenuId, textui::kSingleFrame);
+    textui::AddMenuItem(kDemoMenuId, 1, Ascii(" Eins "), 2);
+    textui::AddMenuItem(kDemoMenuId, 2, Ascii(" Zwei "), 2);
+    textui::AddMenuItem(kDemoMenuId, 3, Ascii(" Drei "), 2);
+  }
+  textui::ShowMenu(kDemoMenuId, 30, 16, true);
+  std::int16_t choice = textui::SelectFromMenu(kDemoMenuId);
+  textui::HideMenu(kDemoMenuId);
+  Show(10, Ascii("Wahl: " + std::to_string(choice)));
+}
+
+void Progress() {
+  auto start = std::chrono::steady_clock::now();
+  constexpr int kBlocks = 131072;
+  for (int block = 0; block < kBlocks; ++block) {
+    int filled = block * 40 / kBlocks;
+    textui::UseWindowColours();
+    textui::WriteAt(14, 12, Repeat(0xDB, filled) + Repeat(0xB0, 40 - filled));
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
+  Show(12, Ascii("Fortschritt: " + std::to_string(ms.count()) + " ms"));
+}
+
 }  // namespace
 
 int main() {
@@ -65,7 +100,8 @@ int main() {
   Show(7, Ascii("Taste: -"));
   Show(8, Ascii("Maus: -"));
   Show(9, Ascii("Klick: -"));
-  Show(11, Ascii("x: Ende (7)   f: Fehlerbericht (0)"));
+  Show(10, Ascii("Wahl: -"));
+  Show(11, "x: Ende (7)   f: Fehlerbericht (0)   m: Menü"_cp);
 
   std::int16_t lastX = -1, lastY = -1;
   std::uint8_t lastButtons = 0;
@@ -80,6 +116,8 @@ int main() {
       }
       if (c == 'f') installer::FatalError(Ascii("Testfehler"));
       if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
+      if (c == 'm') Choose();
+      if (c == 'p') Progress();
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;
