@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "devices/backend.h"
+#include "devices/console.h"
 #include "devices/process.h"
 
 namespace devices {
@@ -36,6 +37,8 @@ void CheckBreak() {
   breakPending = false;
   buffer.clear();
   scanPending = false;
+  // With the cursor parked past the screen's edge the caret would land off the screen.
+  if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
   WriteUnchecked("^C\r\n");
   Halt(255);
 }

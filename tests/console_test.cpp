@@ -112,4 +112,19 @@ TEST_F(ConsoleTest, CtrlBreakAtTheNextWriteEndsWith255) {
   EXPECT_EQ(WhereX(), 1);
 }
 
+TEST_F(ConsoleTest, CtrlBreakWithTheCursorParkedStartsTheReportOnANewLine) {
+  SetWindow(1, 1, 81, 25);
+  GotoXY(1, 1);
+  Write(std::string_view("top"));
+  GotoXY(81, 25);
+  harness::CtrlBreak();
+  auto r = harness::Run([] {
+    while (true) KeyPressed();
+  });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(Row(24), harness::Pad("^C"));
+  EXPECT_EQ(Row(1), harness::Pad("")) << "scrolled up twice";
+  EXPECT_EQ(WhereY(), 25);
+}
+
 }  // namespace
