@@ -323,17 +323,20 @@ void ChangeDir(const String& path) {
   Drives.drives[p.drive].currentDir = String(JoinDos(upper));
 }
 
+bool ResolveInExistingDirectory(const String& dosPath, std::string& hostPath) {
+  Resolved r = ResolvePath(dosPath);
+  if (r.failure || !r.parentExists) {
+    SetIOStatus(r.failure ? r.failure : kPathNotFound);
+    return false;
+  }
+  hostPath = r.hostPath;
+  return true;
+}
+
 void MakeDir(const String& path) {
-  Resolved r = ResolvePath(path);
-  if (r.failure) {
-    SetIOStatus(r.failure);
-    return;
-  }
-  if (!r.parentExists) {
-    SetIOStatus(kPathNotFound);
-    return;
-  }
-  if (mkdir(r.hostPath.c_str(), 0777) != 0)
+  std::string host;
+  if (!ResolveInExistingDirectory(path, host)) return;
+  if (mkdir(host.c_str(), 0777) != 0)
     SetIOStatus(errno == ENOENT ? kPathNotFound : DosCodeForErrno(errno, false));
 }
 

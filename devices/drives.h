@@ -56,4 +56,8 @@ struct Resolved {
 };
 Resolved ResolvePath(const String& dosPath);
 
+// The host path of a DOS path whose directories all exist (the last name may be missing);
+// false, with the I/O status left, when the drive or a directory on the way is missing.
+bool ResolveInExistingDirectory(const String& dosPath, std::string& hostPath);
+
 }  // namespace devices

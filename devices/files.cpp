@@ -119,16 +119,9 @@ long long ReadBytes(File& f, char* out, std::size_t n) {
 
 void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
   if (f.descriptor >= 0) CloseFile(f);
-  Resolved r = ResolvePath(path);
-  if (r.failure) {
-    SetIOStatus(r.failure);
-    return;
-  }
-  if (!r.parentExists) {
-    SetIOStatus(kPathNotFound);
-    return;
-  }
-  int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  std::string host;
+  if (!ResolveInExistingDirectory(path, host)) return;
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     SetIOStatus(DosCodeForErrno(errno, false));
     return;

@@ -104,6 +104,38 @@ Used Text(Output& o, std::string_view s, bool final) {
   return pos;
 }
 
+// The final byte that CSI and SS3 sequences share: arrows, Home, End and F1 to F4.
+bool CursorOrFunctionKey(Output& o, char fin) {
+  switch (fin) {
+    case 'A':
+      o.Key(kUp);
+      return true;
+    case 'B':
+      o.Key(kDown);
+      return true;
+    case 'C':
+      o.Key(kRight);
+      return true;
+    case 'D':
+      o.Key(kLeft);
+      return true;
+    case 'H':
+      o.Key(kHome);
+      return true;
+    case 'F':
+      o.Key(kEnd);
+      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      o.Key(Function(fin - 'P' + 1));
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Esc [ ...: keys and mouse reports.
 Used Csi(Output& o, std::string_view s) {
   if (s.size() < 3) return 0;
@@ -143,33 +175,10 @@ Used Csi(Output& o, std::string_view s) {
       MouseReport(o, numbers[0], numbers[1], numbers[2], fin == 'm', false);
     return used;
   }
+  if (CursorOrFunctionKey(o, static_cast<char>(fin))) return used;
   switch (fin) {
-    case 'A':
-      o.Key(kUp);
-      break;
-    case 'B':
-      o.Key(kDown);
-      break;
-    case 'C':
-      o.Key(kRight);
-      break;
-    case 'D':
-      o.Key(kLeft);
-      break;
-    case 'H':
-      o.Key(kHome);
-      break;
-    case 'F':
-      o.Key(kEnd);
-      break;
     case 'Z':
       o.Key(kBackTab);
-      break;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      o.Key(Function(fin - 'P' + 1));
       break;
     case '~':
       switch (numbers[0]) {
@@ -224,37 +233,7 @@ Used Csi(Output& o, std::string_view s) {
 // Esc O x: the keys in the terminal's application mode.
 Used Ss3(Output& o, std::string_view s) {
   if (s.size() < 3) return 0;
-  switch (s[2]) {
-    case 'A':
-      o.Key(kUp);
-      break;
-    case 'B':
-      o.Key(kDown);
-      break;
-    case 'C':
-      o.Key(kRight);
-      break;
-    case 'D':
-      o.Key(kLeft);
-      break;
-    case 'H':
-      o.Key(kHome);
-      break;
-    case 'F':
-      o.Key(kEnd);
-      break;
-    case 'M':
-      o.Key({13, 0x1C});
-      break;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      o.Key(Function(s[2] - 'P' + 1));
-      break;
-    default:
-      break;
-  }
+  if (!CursorOrFunctionKey(o, s[2]) && s[2] == 'M') o.Key({13, 0x1C});
   return 3;
 }
 
