@@ -195,8 +195,8 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   Drives = DriveTable{};
   std::string program = Canonical(programFile);
   std::string programDir = fs::path(program).parent_path().string();
-  auto parseEntries = [&](const char* spec, const char* name, auto&& take) {
-    std::string s = spec;
+  auto parseEntries = [&](const char* value, const char* name, auto&& take) {
+    std::string s = value;
     std::size_t start = 0;
     while (start <= s.size()) {
       std::size_t end = s.find(';', start);
