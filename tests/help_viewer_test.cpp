@@ -94,15 +94,9 @@ struct RowImage {
   }
 };
 
-std::string Repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 RowImage TopFrame(std::string_view title) {
   RowImage r;
-  r.Put(1, "┌" + Repeat("─", 78) + "┐").Put(3, "[■]");
+  r.Put(1, "┌" + harness::Repeat("─", 78) + "┐").Put(3, "[■]");
   std::u32string t = U" Hilfe: " + Decode(title) + U" ";
   if (t.size() > 76) t.resize(76);
   std::string u;
@@ -112,15 +106,15 @@ RowImage TopFrame(std::string_view title) {
 }
 RowImage EmptyTopFrame() {
   RowImage r;
-  return r.Put(1, "┌" + Repeat("─", 78) + "┐").Put(3, "[■]");
+  return r.Put(1, "┌" + harness::Repeat("─", 78) + "┐").Put(3, "[■]");
 }
 RowImage Body(std::string_view text = "") {
   RowImage r;
-  return r.Put(1, "│" + Repeat(" ", 78) + "│").Put(3, text);
+  return r.Put(1, "│" + harness::Repeat(" ", 78) + "│").Put(3, text);
 }
 RowImage BottomFrame() {
   RowImage r;
-  return r.Put(1, "└" + Repeat("─", 78) + "┘");
+  return r.Put(1, "└" + harness::Repeat("─", 78) + "┘");
 }
 RowImage Heading(std::string_view text) {
   return Body().Put(3, text, kAccentAttr);
@@ -135,7 +129,7 @@ RowImage StatusRow(std::string_view text) {
   RowImage r;
   int length = static_cast<int>(Decode(text).size());
   int after = (80 - length) / 2;
-  r.Put(1, Repeat(" ", 80), kStatusAttr).Put(80 - after - length + 1, text, kStatusAttr);
+  r.Put(1, harness::Repeat(" ", 80), kStatusAttr).Put(80 - after - length + 1, text, kStatusAttr);
   return r;
 }
 
@@ -235,7 +229,7 @@ TEST_F(HelpViewerTest, ShowsTopicZeroWhenHelpTopicPointsNowhere) {
     ExpectWindow(TopFrame("Übersicht"),
                  {{4, Body("Erste Zeile")}, {6, Body("  Dritte Zeile, eingerückt")}});
     ExpectRow(25, StatusRow(kHint));
-    ExpectRow(1, RowImage().Put(1, Repeat(" ", 80), 0x71));
+    ExpectRow(1, RowImage().Put(1, harness::Repeat(" ", 80), 0x71));
     EXPECT_TRUE(textui::HelpBusy);
     EXPECT_TRUE(devices::MouseVisible) << "the mouse cursor is shown while the viewer waits";
   });
@@ -766,7 +760,7 @@ TEST_F(HelpViewerTest, ControlBytesInTheTextShowAsBlanks) {
   Snapshot before = Snapshot::Take();
   harness::Do([] {
     ExpectWindow(TopFrame("Ti tel"), {{4, Body("a b c d e")}});
-    ExpectRow(1, RowImage().Put(1, Repeat(" ", 80), 0x71));
+    ExpectRow(1, RowImage().Put(1, harness::Repeat(" ", 80), 0x71));
   });
   harness::Key(kEsc);
   RunViewer();

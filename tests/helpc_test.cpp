@@ -8,8 +8,8 @@
 #include "devices/console.h"
 #include "tests/harness/harness.h"
 #include "textui/help_format.h"
-#include "tools/helpc/help_source.h"
 #include "textui/help_viewer.h"
+#include "tools/helpc/help_source.h"
 
 namespace {
 

@@ -23,26 +23,6 @@ constexpr std::uint8_t kMenu = 0x70;    // frame and item text, black on light g
 constexpr std::uint8_t kHot = 0x74;     // hotkey, red on light grey
 constexpr std::uint8_t kShadow = 0x08;  // dark grey on black
 
-std::string Fill(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "░";
-  return s;
-}
-
-std::string Repeat(const std::string& piece, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
-// Characters of a UTF-8 text.
-int Chars(std::string_view utf8) {
-  int n = 0;
-  for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 devices::String Str(std::string_view utf8) {
   return devices::FromUtf8(utf8);
 }
@@ -204,18 +184,18 @@ TEST_F(MenusTest, OkayMenuAt61x19IsDrawnShadowedAndRestored) {
   std::uint8_t attrBefore = devices::Console.attribute;
   ShowMenu(OkMenuId, 61, 19, false);
 
-  EXPECT_EQ(Row(18), Fill(80));
+  EXPECT_EQ(Row(18), harness::Desk(80));
   EXPECT_EQ(Attrs(18), AttrRun({{80, kDesk}}));
-  EXPECT_EQ(Row(19), Fill(60) + "        " + Fill(12));
+  EXPECT_EQ(Row(19), harness::Desk(60) + "        " + harness::Desk(12));
   EXPECT_EQ(Attrs(19), AttrRun({{60, kDesk}, {8, kMenu}, {12, kDesk}}));
-  EXPECT_EQ(Row(20), Fill(60) + "  Okay  " + Fill(12));
+  EXPECT_EQ(Row(20), harness::Desk(60) + "  Okay  " + harness::Desk(12));
   EXPECT_EQ(Attrs(20),
             AttrRun({{60, kDesk}, {2, kMenu}, {1, kHot}, {5, kMenu}, {2, kShadow}, {10, kDesk}}));
-  EXPECT_EQ(Row(21), Fill(60) + "        " + Fill(12));
+  EXPECT_EQ(Row(21), harness::Desk(60) + "        " + harness::Desk(12));
   EXPECT_EQ(Attrs(21), AttrRun({{60, kDesk}, {8, kMenu}, {2, kShadow}, {10, kDesk}}));
-  EXPECT_EQ(Row(22), Fill(80));
+  EXPECT_EQ(Row(22), harness::Desk(80));
   EXPECT_EQ(Attrs(22), AttrRun({{62, kDesk}, {8, kShadow}, {10, kDesk}}));
-  EXPECT_EQ(Row(23), Fill(80));
+  EXPECT_EQ(Row(23), harness::Desk(80));
   EXPECT_EQ(Attrs(23), AttrRun({{80, kDesk}}));
 
   const Menu& ok = *FindMenu(OkMenuId);
@@ -240,14 +220,14 @@ TEST_F(MenusTest, ItemsArePaddedToTheWidestAndDrawnInTheirFrame) {
   AddMenuItem(100, 1, Str(" Installieren "), 2);
   AddMenuItem(100, 2, Str(" Abbrechen "), 3);
   ShowMenu(100, 10, 4, false);
-  EXPECT_EQ(Row(4), Fill(9) + "╔" + Repeat("═", 14) + "╗" + Fill(55));
-  EXPECT_EQ(Row(5), Fill(9) + "║ Installieren ║" + Fill(55));
+  EXPECT_EQ(Row(4), harness::Desk(9) + "╔" + harness::Repeat("═", 14) + "╗" + harness::Desk(55));
+  EXPECT_EQ(Row(5), harness::Desk(9) + "║ Installieren ║" + harness::Desk(55));
   EXPECT_EQ(Attrs(5),
             AttrRun({{9, kDesk}, {2, kMenu}, {1, kHot}, {13, kMenu}, {2, kShadow}, {53, kDesk}}));
-  EXPECT_EQ(Row(6), Fill(9) + "║ Abbrechen    ║" + Fill(55));
+  EXPECT_EQ(Row(6), harness::Desk(9) + "║ Abbrechen    ║" + harness::Desk(55));
   EXPECT_EQ(Attrs(6),
             AttrRun({{9, kDesk}, {3, kMenu}, {1, kHot}, {12, kMenu}, {2, kShadow}, {53, kDesk}}));
-  EXPECT_EQ(Row(7), Fill(9) + "╚" + Repeat("═", 14) + "╝" + Fill(55));
+  EXPECT_EQ(Row(7), harness::Desk(9) + "╚" + harness::Repeat("═", 14) + "╝" + harness::Desk(55));
   EXPECT_EQ(Attrs(8), AttrRun({{11, kDesk}, {16, kShadow}, {53, kDesk}}));
   EXPECT_EQ(ToUtf8(MenuItemAt(*FindMenu(100), 2)->text), " Abbrechen    ")
       << "the padding stays in the item";
@@ -258,9 +238,10 @@ TEST_F(MenusTest, CloseBoxOnTheTopEdgeOfAWidth14Menu) {
   AddMenuItem(100, 1, Str(" Laufwerk C:  "), 2);
   ASSERT_EQ(FindMenu(100)->width, 14);
   ShowMenu(100, 53, 18, true);
-  EXPECT_EQ(Row(18), Fill(52) + "┌─[■]" + Repeat("─", 10) + "┐" + Fill(12));
+  EXPECT_EQ(Row(18),
+            harness::Desk(52) + "┌─[■]" + harness::Repeat("─", 10) + "┐" + harness::Desk(12));
   EXPECT_EQ(Attrs(18), AttrRun({{52, kDesk}, {16, kMenu}, {12, kDesk}}));
-  EXPECT_EQ(Row(19), Fill(52) + "│ Laufwerk C:  │" + Fill(12));
+  EXPECT_EQ(Row(19), harness::Desk(52) + "│ Laufwerk C:  │" + harness::Desk(12));
   EXPECT_TRUE(FindMenu(100)->closeBox);
 }
 
@@ -279,8 +260,9 @@ TEST_F(MenusTest, CloseBoxTopEdgeOfNarrowMenusIsSixCellsAndComesBackOnHide) {
     CreateMenu(100, 2);
     AddMenuItem(100, 1, Str(c.text), 0);
     ShowMenu(100, 20, 5, true);
-    EXPECT_EQ(Row(5), Fill(19) + c.top + Fill(61 - Chars(c.top))) << "\"" << c.text << "\"";
-    EXPECT_EQ(harness::Text(20, 6, Chars(c.item)), c.item) << "\"" << c.text << "\"";
+    EXPECT_EQ(Row(5), harness::Desk(19) + c.top + harness::Desk(61 - harness::Width(c.top)))
+        << "\"" << c.text << "\"";
+    EXPECT_EQ(harness::Text(20, 6, harness::Width(c.item)), c.item) << "\"" << c.text << "\"";
     HideMenu(100);
     EXPECT_EQ(devices::Console.cells, before) << "\"" << c.text << "\"";
   }
@@ -333,15 +315,15 @@ TEST_F(MenusTest, MoreThanTwentyItemsShowTheFirstTwenty) {
   ShowMenu(100, 1, 1, false);
 
   const int w = 11;
-  EXPECT_EQ(Row(1), "┌" + Repeat("─", w) + "┐" + Pad("", 67));
-  EXPECT_EQ(Row(2), "│ Punkt 101 │" + Fill(67));
-  EXPECT_EQ(Row(21), "│ Punkt 120 │" + Fill(67));
+  EXPECT_EQ(Row(1), "┌" + harness::Repeat("─", w) + "┐" + Pad("", 67));
+  EXPECT_EQ(Row(2), "│ Punkt 101 │" + harness::Desk(67));
+  EXPECT_EQ(Row(21), "│ Punkt 120 │" + harness::Desk(67));
   EXPECT_EQ(Attrs(21), AttrRun({{2, kMenu}, {1, kHot}, {10, kMenu}, {2, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(22), "└" + Repeat("─", w) + "┘" + Fill(67));
+  EXPECT_EQ(Row(22), "└" + harness::Repeat("─", w) + "┘" + harness::Desk(67));
   EXPECT_EQ(Attrs(22), AttrRun({{13, kMenu}, {2, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(23), Fill(80));
+  EXPECT_EQ(Row(23), harness::Desk(80));
   EXPECT_EQ(Attrs(23), AttrRun({{2, kDesk}, {13, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(24), Fill(80));
+  EXPECT_EQ(Row(24), harness::Desk(80));
   EXPECT_EQ(Attrs(24), AttrRun({{80, kDesk}}));
   EXPECT_EQ(Row(25), Pad(""));
   EXPECT_EQ(FindMenu(100)->itemCount, 25);
@@ -360,10 +342,10 @@ TEST_F(MenusTest, AMenuRunningOffTheScreenIsCutAtItsEdge) {
   devices::ScreenBuffer before = Snapshot();
 
   ShowMenu(100, 75, 23, true);  // needs columns 75..87 and rows 23..27
-  EXPECT_EQ(Row(22), Fill(80));
-  EXPECT_EQ(Row(23), Fill(74) + "┌─[■]─");
+  EXPECT_EQ(Row(22), harness::Desk(80));
+  EXPECT_EQ(Row(23), harness::Desk(74) + "┌─[■]─");
   EXPECT_EQ(Attrs(23), AttrRun({{74, kDesk}, {6, kMenu}}));
-  EXPECT_EQ(Row(24), Fill(74) + "│ Erst");
+  EXPECT_EQ(Row(24), harness::Desk(74) + "│ Erst");
   EXPECT_EQ(Attrs(24), AttrRun({{74, kDesk}, {2, kMenu}, {1, kHot}, {3, kMenu}}));
   EXPECT_EQ(Row(25), Pad("", 74) + "│ Zwei");
   EXPECT_EQ(Attrs(25), AttrRun({{74, kDesk}, {2, kMenu}, {1, kHot}, {3, kMenu}}));
@@ -376,8 +358,8 @@ TEST_F(MenusTest, AMenuRunningOffTheScreenIsCutAtItsEdge) {
   ShowMenu(100, 0, 0, false);  // column 0 and row 0 lie outside the screen
   EXPECT_EQ(Row(1), " Erster  │" + Pad("", 70));
   EXPECT_EQ(Attrs(1), AttrRun({{1, kMenu}, {1, kHot}, {8, kMenu}, {2, kShadow}, {68, kDesk}}));
-  EXPECT_EQ(Row(2), " Zweiter │" + Fill(70));
-  EXPECT_EQ(Row(3), Repeat("─", 9) + "┘" + Fill(70));
+  EXPECT_EQ(Row(2), " Zweiter │" + harness::Desk(70));
+  EXPECT_EQ(Row(3), harness::Repeat("─", 9) + "┘" + harness::Desk(70));
   EXPECT_EQ(Attrs(4), AttrRun({{1, kDesk}, {11, kShadow}, {68, kDesk}}));
   HideMenu(100);
   EXPECT_EQ(devices::Console.cells, before);

@@ -32,18 +32,6 @@ constexpr std::uint8_t kMessage = 0x1F;  // white on blue
 constexpr std::uint8_t kStatus = 0x70;
 const std::string kHint = "Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.";
 
-std::string Fill(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "░";
-  return s;
-}
-
-std::string Repeat(const std::string& piece, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
 devices::String Str(std::string_view utf8) {
   return devices::FromUtf8(utf8);
 }
@@ -63,7 +51,7 @@ TEST_F(PromptsTest, WaitForOkayShowsItsHintAndTheButtonUntilChosen) {
   harness::Do([] {
     EXPECT_EQ(Row(25), "      " + kHint + "     ");
     EXPECT_EQ(Attrs(25), AttrRun({{80, kStatus}}));
-    EXPECT_EQ(Row(20), Fill(60) + "  Okay  " + Fill(12));
+    EXPECT_EQ(Row(20), harness::Desk(60) + "  Okay  " + harness::Desk(12));
     EXPECT_EQ(Attrs(20), AttrRun({{60, kDesk},
                                   {1, kMenu},
                                   {1, kBar},
@@ -151,17 +139,18 @@ TEST_F(PromptsTest, MessageBoxOfOneLineDrawnInTheMessageColours) {
   devices::ScreenBuffer before = devices::Console.cells;
   harness::Do([] {
     // W = 10: window on columns 27..53, rows 10..16; text from 29; button on 43..50.
-    EXPECT_EQ(Row(9), Fill(80));
-    EXPECT_EQ(Row(10), Fill(26) + "╔" + Repeat("═", 25) + "╗" + Fill(27));
+    EXPECT_EQ(Row(9), harness::Desk(80));
+    EXPECT_EQ(Row(10),
+              harness::Desk(26) + "╔" + harness::Repeat("═", 25) + "╗" + harness::Desk(27));
     EXPECT_EQ(Attrs(10), AttrRun({{26, kDesk}, {27, kMessage}, {27, kDesk}}));
-    EXPECT_EQ(Row(11), Fill(26) + "║" + Pad("", 25) + "║" + Fill(27));
+    EXPECT_EQ(Row(11), harness::Desk(26) + "║" + Pad("", 25) + "║" + harness::Desk(27));
     EXPECT_EQ(Attrs(11), AttrRun({{26, kDesk}, {27, kMessage}, {2, kShadow}, {25, kDesk}}));
-    EXPECT_EQ(Row(12), Fill(26) + "║" + Pad("", 25) + "║" + Fill(27));
+    EXPECT_EQ(Row(12), harness::Desk(26) + "║" + Pad("", 25) + "║" + harness::Desk(27));
     EXPECT_EQ(
         Attrs(12),
         AttrRun(
             {{26, kDesk}, {16, kMessage}, {8, kMenu}, {3, kMessage}, {2, kShadow}, {25, kDesk}}));
-    EXPECT_EQ(Row(13), Fill(26) + "║ Zeile eins      Okay    ║" + Fill(27));
+    EXPECT_EQ(Row(13), harness::Desk(26) + "║ Zeile eins      Okay    ║" + harness::Desk(27));
     EXPECT_EQ(Attrs(13), AttrRun({{26, kDesk},
                                   {16, kMessage},
                                   {1, kMenu},
@@ -173,13 +162,14 @@ TEST_F(PromptsTest, MessageBoxOfOneLineDrawnInTheMessageColours) {
                                   {1, kMessage},
                                   {2, kShadow},
                                   {25, kDesk}}));
-    EXPECT_EQ(Row(15), Fill(26) + "║" + Pad("", 25) + "║" + Fill(27));
+    EXPECT_EQ(Row(15), harness::Desk(26) + "║" + Pad("", 25) + "║" + harness::Desk(27));
     EXPECT_EQ(
         Attrs(15),
         AttrRun(
             {{26, kDesk}, {18, kMessage}, {8, kShadow}, {1, kMessage}, {2, kShadow}, {25, kDesk}}));
-    EXPECT_EQ(Row(16), Fill(26) + "╚" + Repeat("═", 25) + "╝" + Fill(27));
-    EXPECT_EQ(Row(17), Fill(80));
+    EXPECT_EQ(Row(16),
+              harness::Desk(26) + "╚" + harness::Repeat("═", 25) + "╝" + harness::Desk(27));
+    EXPECT_EQ(Row(17), harness::Desk(80));
     EXPECT_EQ(Attrs(17), AttrRun({{28, kDesk}, {27, kShadow}, {25, kDesk}}));
     EXPECT_EQ(Row(25), "      " + kHint + "     ");
     ASSERT_NE(WindowStack, nullptr);
@@ -246,11 +236,12 @@ TEST_F(PromptsTest, MessageBoxGeometryByWidth) {
     });
     Key(kEnter);
     harness::Run([&] { MessageBox(Str(line), Str(""), Str("")); });
-    EXPECT_EQ(top,
-              Fill(c.left - 1) + "╔" + Repeat("═", c.right - c.left - 1) + "╗" + Fill(80 - c.right))
+    EXPECT_EQ(top, harness::Desk(c.left - 1) + "╔" + harness::Repeat("═", c.right - c.left - 1) +
+                       "╗" + harness::Desk(80 - c.right))
         << c.length;
     std::string shownText = line.substr(0, static_cast<std::size_t>(c.width));
-    EXPECT_EQ(text, Fill(c.left - 1) + "║" + Pad("", c.text - c.left - 1) + shownText) << c.length;
+    EXPECT_EQ(text, harness::Desk(c.left - 1) + "║" + Pad("", c.text - c.left - 1) + shownText)
+        << c.length;
     EXPECT_TRUE(buttonThere) << c.length;
   }
 }

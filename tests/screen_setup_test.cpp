@@ -13,19 +13,13 @@ using harness::AttrRun;
 using harness::Attrs;
 using harness::Row;
 
-std::string DeskRow() {
-  std::string s;
-  for (int i = 0; i < 80; ++i) s += "░";
-  return s;
-}
-
 TEST(ScreenSetupTest, ColourDesktopAfterStartUp) {
   harness::StartUI();
   EXPECT_EQ(VideoSegment, 0xB800);
   EXPECT_EQ(Row(1), harness::Pad(""));
   EXPECT_EQ(Attrs(1), AttrRun({{80, 0x71}}));
   for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(Row(row), DeskRow()) << row;
+    EXPECT_EQ(Row(row), harness::Desk(80)) << row;
     EXPECT_EQ(Attrs(row), AttrRun({{80, 0x71}})) << row;
   }
   EXPECT_EQ(Row(25), harness::Pad(""));
@@ -46,7 +40,7 @@ TEST(ScreenSetupTest, HerculesGetsTheMonochromeBufferAndScheme) {
                                  DeskFill,   WindowBack, WindowFore};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(actual[i], expected[i]) << i;
   EXPECT_EQ(Attrs(12), AttrRun({{80, 0x70}}));
-  EXPECT_EQ(Row(12), DeskRow());
+  EXPECT_EQ(Row(12), harness::Desk(80));
   // Back on a colour display, the initial values come back.
   harness::StartUI();
   EXPECT_EQ(VideoSegment, 0xB800);
@@ -57,7 +51,7 @@ TEST(ScreenSetupTest, HerculesGetsTheMonochromeBufferAndScheme) {
 TEST(ScreenSetupTest, AnyButtonCountLetsStartUpComplete) {
   harness::StartUI({.mouseButtons = 0xFFFF});
   EXPECT_TRUE(devices::MousePresent);
-  EXPECT_EQ(Row(2), DeskRow());
+  EXPECT_EQ(Row(2), harness::Desk(80));
 }
 
 TEST(ScreenSetupTest, PaintDesktopKeepsTheCurrentColours) {
@@ -118,7 +112,7 @@ TEST(ScreenSetupTest, WritingTheLastCellOfRow25WhileParkedDoesNotScroll) {
   WriteAt(71, 25, devices::String(std::string_view("0123456789")));
   EXPECT_EQ(harness::Text(71, 25, 10), "0123456789");
   EXPECT_EQ(Row(1), harness::Pad(""));
-  EXPECT_EQ(Row(2), DeskRow());
+  EXPECT_EQ(Row(2), harness::Desk(80));
 }
 
 }  // namespace

@@ -15,18 +15,6 @@ using harness::AttrRun;
 using harness::Attrs;
 using harness::Row;
 
-std::string Desk(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "░";
-  return s;
-}
-
-std::string Repeat(const char* utf8, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += utf8;
-  return s;
-}
-
 devices::ScreenBuffer Snapshot() {
   return devices::Console.cells;
 }
@@ -40,12 +28,12 @@ TEST_F(WindowsTest, DoubleFrameWithBothShadows) {
   ShadowFlag = true;
   OpenWindow(1, 7, 2, 71, 10, 3);
   EXPECT_FALSE(ShadowFlag);
-  EXPECT_EQ(Row(2), Desk(6) + "╔" + Repeat("═", 63) + "╗" + Desk(9));
+  EXPECT_EQ(Row(2), harness::Desk(6) + "╔" + harness::Repeat("═", 63) + "╗" + harness::Desk(9));
   EXPECT_EQ(Attrs(2), AttrRun({{6, 0x71}, {65, 0x30}, {9, 0x71}}));
-  EXPECT_EQ(Row(5), Desk(6) + "║" + std::string(63, ' ') + "║" + Desk(9));
+  EXPECT_EQ(Row(5), harness::Desk(6) + "║" + std::string(63, ' ') + "║" + harness::Desk(9));
   EXPECT_EQ(Attrs(5), AttrRun({{6, 0x71}, {65, 0x30}, {2, 0x08}, {7, 0x71}}));
-  EXPECT_EQ(Row(10), Desk(6) + "╚" + Repeat("═", 63) + "╝" + Desk(9));
-  EXPECT_EQ(Row(11), Desk(80)) << "the shadow keeps the characters";
+  EXPECT_EQ(Row(10), harness::Desk(6) + "╚" + harness::Repeat("═", 63) + "╝" + harness::Desk(9));
+  EXPECT_EQ(Row(11), harness::Desk(80)) << "the shadow keeps the characters";
   EXPECT_EQ(Attrs(11), AttrRun({{8, 0x71}, {65, 0x08}, {7, 0x71}}));
   EXPECT_EQ(Attrs(12), AttrRun({{80, 0x71}}));
   EXPECT_EQ(WindowStack->right, 73);
@@ -73,7 +61,7 @@ TEST_F(WindowsTest, StylesAreClamped) {
   for (auto c : cases) {
     harness::StartUI();
     OpenWindow(5, 10, 5, 14, 7, c.style);
-    EXPECT_EQ(harness::Text(10, 5, 5), std::string(c.corner) + Repeat(c.edge, 3) +
+    EXPECT_EQ(harness::Text(10, 5, 5), std::string(c.corner) + harness::Repeat(c.edge, 3) +
                                            (c.style >= 3   ? "╗"
                                             : c.style == 2 ? "┐"
                                                            : " "))
@@ -114,15 +102,15 @@ TEST_F(WindowsTest, NarrowAndFlatFrames) {
   EXPECT_EQ(harness::Text(9, 8, 4), "░└┘░");
   OpenWindow(2, 30, 12, 35, 12, 3);  // one row: the bottom row over the top row
   EXPECT_EQ(harness::Text(29, 12, 8), "░╚════╝░");
-  EXPECT_EQ(Row(11), Desk(80));
-  EXPECT_EQ(Row(13), Desk(80));
+  EXPECT_EQ(Row(11), harness::Desk(80));
+  EXPECT_EQ(Row(13), harness::Desk(80));
 }
 
 TEST_F(WindowsTest, OutOfRangeCornersStayOnTheScreen) {
   auto before = Snapshot();
   OpenWindow(1, 0, 0, 200, 200, 3);  // moved onto the screen's edges
-  EXPECT_EQ(Row(1), "╔" + Repeat("═", 78) + "╗");
-  EXPECT_EQ(Row(25), "╚" + Repeat("═", 78) + "╝");
+  EXPECT_EQ(Row(1), "╔" + harness::Repeat("═", 78) + "╗");
+  EXPECT_EQ(Row(25), "╚" + harness::Repeat("═", 78) + "╝");
   CloseWindow(1);
   EXPECT_TRUE(Snapshot() == before);
   OpenWindow(2, 40, 5, 40, 9, 2);  // one column wide
@@ -131,7 +119,7 @@ TEST_F(WindowsTest, OutOfRangeCornersStayOnTheScreen) {
   EXPECT_EQ(harness::Text(39, 9, 3), "░└░");
   ShadowFlag = true;
   OpenWindow(3, 80, 25, 80, 25, 3);
-  EXPECT_EQ(Row(24), Desk(80));
+  EXPECT_EQ(Row(24), harness::Desk(80));
   EXPECT_EQ(harness::Char(1, 1), ' ') << "nothing wrapped or scrolled";
 }
 
@@ -150,7 +138,7 @@ TEST_F(WindowsTest, CloseRestoresOnlyItsRectangle) {
   CellAt(40, 12) = devices::ScreenCell{'Z', 0x1F};  // outside window 1
   CloseWindow(1);
   EXPECT_EQ(CellAt(40, 12), (devices::ScreenCell{'Z', 0x1F}));
-  EXPECT_EQ(Row(5), Desk(80));
+  EXPECT_EQ(Row(5), harness::Desk(80));
 }
 
 TEST_F(WindowsTest, SameIdsCloseTheOlderFirstAndAnyWindowCanBeClosed) {
@@ -165,7 +153,7 @@ TEST_F(WindowsTest, SameIdsCloseTheOlderFirstAndAnyWindowCanBeClosed) {
   CloseWindow(2);
   CloseWindow(1);
   EXPECT_EQ(WindowStack, nullptr);
-  EXPECT_EQ(Row(5), Desk(80));
+  EXPECT_EQ(Row(5), harness::Desk(80));
 }
 
 TEST_F(WindowsTest, UnknownIdChangesNothingAndLeavesTheMouseHidden) {

@@ -186,13 +186,28 @@ std::string Screen() {
   return devices::ScreenDump();
 }
 
+int Width(std::string_view utf8) {
+  int n = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 std::string Pad(std::string_view utf8, int width) {
   std::string s(utf8);
-  int n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
+  int n = Width(utf8);
   if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
   return s;
+}
+
+std::string Repeat(std::string_view utf8, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += utf8;
+  return s;
+}
+
+std::string Desk(int n) {
+  return Repeat("░", n);
 }
 
 std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs) {

@@ -65,6 +65,10 @@ std::uint8_t Char(int column, int row);
 std::string Screen();
 // Text padded with blanks to a width (in characters), for comparing whole rows.
 std::string Pad(std::string_view utf8, int width = 80);
+// n copies of a UTF-8 text; n cells of the desktop's fill (░); the characters of a text.
+std::string Repeat(std::string_view utf8, int n);
+std::string Desk(int n);
+int Width(std::string_view utf8);
 // Attributes from runs: {{3, 0x70}, {77, 0x17}} is 3 cells of 0x70 then 77 of 0x17.
 std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs);
 
