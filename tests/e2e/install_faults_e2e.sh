@@ -16,7 +16,10 @@ expect_report() {  # description, message
   check "$1: message on row 3" "$(screen_row 3)" "$2"
   check "$1: row 5" "$(screen_row 5)" \
     "Die Installation wurde nicht ordnungsgemäß beendet. Das Programm ist nicht"
+  check "$1: row 6" "$(screen_row 6)" "installiert."
   check "$1: exit status" "$(exit_status)" "0"
+  wait_for "[PROMPT]" 5
+  check "$1: the shell goes on at row 7" "$(screen_row 7)" "[PROMPT]"
 }
 
 echo "-- a disk that fills up: 1 MiB file-size limit, the third archive 3 MB"

@@ -52,4 +52,6 @@ expect_closing_text() {
   check "closing text, row 4" "$(screen_row 4)" ""
   check "closing text, row 5" "$(screen_row 5)" \
     "Bitte warten Sie noch einige Sekunden, die Dateien werden nun entpackt..."
+  wait_for "[PROMPT]" 5
+  check "the shell goes on at row 6" "$(screen_row 6)" "[PROMPT]"
 }
