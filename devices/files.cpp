@@ -18,7 +18,9 @@ std::uint8_t FileMode = 2;
 // What an open file holds in memory: bytes read ahead, or bytes not yet written.
 struct FileBuffer {
   static constexpr std::size_t kSize = 128 * 1024;
-  std::vector<char> data = std::vector<char>(kSize);
+  // Page-aligned like the host's own pages: the kernel copies between mutually misaligned
+  // buffers at half the speed.
+  alignas(4096) char data[kSize];
   enum class Mode { kEmpty, kReading, kWriting } mode = Mode::kEmpty;
   std::size_t begin = 0, end = 0;  // valid bytes (reading) or pending bytes (writing)
   int writeFailure = 0;            // errno of a failed flush, reported at the next write
@@ -48,7 +50,7 @@ bool Flush(File& f) {
   FileBuffer& b = *f.buffer;
   if (b.mode != FileBuffer::Mode::kWriting) return true;
   while (b.begin < b.end) {
-    ssize_t n = ::write(f.descriptor, b.data.data() + b.begin, b.end - b.begin);
+    ssize_t n = ::write(f.descriptor, b.data + b.begin, b.end - b.begin);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       b.writeFailure = n < 0 ? errno : ENOSPC;
@@ -95,7 +97,7 @@ long long ReadBytes(File& f, char* out, std::size_t n) {
   while (done < n) {
     if (b.mode == FileBuffer::Mode::kReading && b.begin < b.end) {
       std::size_t take = std::min(n - done, b.end - b.begin);
-      std::memcpy(out + done, b.data.data() + b.begin, take);
+      std::memcpy(out + done, b.data + b.begin, take);
       b.begin += take;
       done += take;
       continue;
@@ -105,7 +107,7 @@ long long ReadBytes(File& f, char* out, std::size_t n) {
       got = ::read(f.descriptor, out + done, n - done);
       if (got > 0) done += static_cast<std::size_t>(got);
     } else {
-      got = ::read(f.descriptor, b.data.data(), FileBuffer::kSize);
+      got = ::read(f.descriptor, b.data, FileBuffer::kSize);
       b.mode = FileBuffer::Mode::kReading;
       b.begin = 0;
       b.end = got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -130,8 +132,11 @@ void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
   f.recordSize = recordSize == 0 ? 1 : recordSize;
   f.writable = (flags & O_ACCMODE) != O_RDONLY;
   f.position = 0;
-  if (!f.buffer) f.buffer = std::make_unique<FileBuffer>();
-  *f.buffer = FileBuffer{};
+  if (!f.buffer) f.buffer = std::make_unique_for_overwrite<FileBuffer>();
+  FileBuffer& b = *f.buffer;
+  b.mode = FileBuffer::Mode::kEmpty;
+  b.begin = b.end = 0;
+  b.writeFailure = 0;
   Link(f);
 }
 
@@ -215,7 +220,7 @@ std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
     file.position += done;
     return static_cast<std::uint32_t>(done / file.recordSize);
   }
-  std::memcpy(b.data.data() + b.end, src, n);
+  std::memcpy(b.data + b.end, src, n);
   b.end += n;
   b.mode = FileBuffer::Mode::kWriting;
   file.position += n;
