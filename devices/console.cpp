@@ -38,7 +38,10 @@ void LineFeed() {
   }
 }
 
-bool IsControl(std::uint8_t ch) { return ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a'; }
+// CR, LF, BS and BEL act; every other byte is a character.
+constexpr bool IsControl(std::uint8_t ch) {
+  return ch <= '\r' && ((1u << ch) & ((1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a')));
+}
 
 void PutChar(std::uint8_t ch) {
   auto& c = Console;
@@ -74,19 +77,25 @@ void WriteUnchecked(std::string_view text) {
   auto& c = Console;
   std::size_t i = 0;
   while (i < text.size()) {
-    // A run of plain characters that ends before the window's right edge needs no wrap, so it
-    // goes straight into the cells; the rest takes the character-by-character way.
+    // Plain characters that end before the window's right edge need no wrap, so they go
+    // straight into the cells; a control character or the edge takes the careful way. Cells,
+    // text and attribute are all bytes that might alias: restrict lets this loop run at
+    // memory speed (the copy loop draws a progress bar per block through here).
     std::size_t room = c.cursorColumn < c.windowRight ? c.windowRight - c.cursorColumn : 0;
+    room = std::min(room, text.size() - i);
+    ScreenCell* __restrict cell = &c.cells[(c.cursorRow - 1) * kColumns + (c.cursorColumn - 1)];
+    const char* __restrict from = text.data() + i;
+    const std::uint8_t attribute = c.attribute;
     std::size_t n = 0;
-    while (n < room && i + n < text.size() && !IsControl(static_cast<std::uint8_t>(text[i + n])))
-      ++n;
+    for (; n < room; ++n) {
+      auto ch = static_cast<std::uint8_t>(from[n]);
+      if (IsControl(ch)) break;
+      cell[n] = ScreenCell{ch, attribute};
+    }
     if (n == 0) {
       PutChar(static_cast<std::uint8_t>(text[i++]));
       continue;
     }
-    ScreenCell* cell = &c.cells[(c.cursorRow - 1) * kColumns + (c.cursorColumn - 1)];
-    for (std::size_t k = 0; k < n; ++k)
-      cell[k] = ScreenCell{static_cast<std::uint8_t>(text[i + k]), c.attribute};
     c.cursorColumn = static_cast<std::uint8_t>(c.cursorColumn + n);
     i += n;
   }

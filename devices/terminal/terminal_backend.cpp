@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "devices/console.h"
@@ -42,6 +44,14 @@ void WriteOut(const std::string& bytes) {
   }
 }
 
+// Drawn() asks after every console write; the coarse clock is the cheap one, and its steps of
+// a few milliseconds do not matter for the flush cadence.
+std::int64_t CoarseMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void TerminalSize(int& width, int& height) {
   winsize ws{};
   if (ioctl(kOutputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -60,7 +70,7 @@ struct TerminalBackend final : Backend {
   std::vector<InputEvent> queue;
   std::vector<InputEvent> decoded;
   IdleCounter idle;
-  Clock::time_point lastFlush{};
+  std::int64_t lastFlushMs = 0;
   std::string out;
   // What the leave tail was made for.
   int tailColumn = -1, tailRow = -1;
@@ -98,8 +108,7 @@ struct TerminalBackend final : Backend {
   void Drawn() override {
     NoteActivity(idle);
     if (SignalsPending()) ActOnSignals();
-    Clock::time_point now = Clock::now();
-    if (now - lastFlush < kFlushInterval) return;
+    if (CoarseMs() - lastFlushMs < kFlushInterval.count()) return;
     Flush();
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
@@ -131,7 +140,7 @@ struct TerminalBackend final : Backend {
       WriteOut(out);
       HoldSignals(false);
     }
-    lastFlush = Clock::now();
+    lastFlushMs = CoarseMs();
     if (Console.cursorColumn != tailColumn || Console.cursorRow != tailRow ||
         renderer.small != tailSmall || renderer.height != tailHeight) {
       tailColumn = Console.cursorColumn;
