@@ -17,7 +17,7 @@ std::uint8_t FileMode = 2;
 
 // What an open file holds in memory: bytes read ahead, or bytes not yet written.
 struct FileBuffer {
-  static constexpr std::size_t kSize = 128 * 1024;
+  static constexpr std::size_t kSize = 512 * 1024;
   // Page-aligned like the host's own pages: the kernel copies between mutually misaligned
   // buffers at half the speed.
   alignas(4096) char data[kSize];

@@ -119,13 +119,31 @@ TEST_F(FilesTest, ReadOnlyModeAndDirectoriesThatOpenButCannotBeRead) {
 
 TEST_F(FilesTest, CreateTruncatesAndBufferedDataReachesTheDisk) {
   harness::WriteFile(dir / "OUT", std::string(10000, 'o'));
+  // Small blocks that fill the platform's buffer several times over, then one block larger
+  // than the buffer, read back in small and in large pieces.
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += std::string(2048, static_cast<char>('a' + i % 26));
+  std::string big(3 << 20, 'Z');
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i % 251);
   File f;
   CreateFile(f, "C:\\OUT"_cp, 1);
-  std::string block(2048, 'b');
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(WriteRecords(f, block.data(), 2048), 2048u);
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(WriteRecords(f, expected.data() + i * 2048, 2048), 2048u);
+  ASSERT_EQ(WriteRecords(f, big.data(), static_cast<std::uint32_t>(big.size())), big.size());
+  EXPECT_EQ(FileSize(f), static_cast<std::int64_t>(expected.size() + big.size()));
   CloseFile(f);
   EXPECT_EQ(IOResult(), 0);
-  EXPECT_EQ(harness::ReadFile(dir / "OUT"), std::string(204800, 'b'));
+  expected += big;
+  EXPECT_TRUE(harness::ReadFile(dir / "OUT") == expected);
+
+  OpenFile(f, "C:\\OUT"_cp, 1);
+  std::string back(expected.size(), '\0');
+  std::size_t at = 0;
+  for (int i = 0; i < 300; ++i) at += ReadRecords(f, back.data() + at, 2048);
+  at += ReadRecords(f, back.data() + at, static_cast<std::uint32_t>(back.size() - at));
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(at, expected.size());
+  EXPECT_TRUE(back == expected);
+  CloseFile(f);
 }
 
 TEST_F(FilesTest, OpenFilesAreClosedAndFlushedWhenTheProcessEnds) {
