@@ -3,6 +3,7 @@
 # runs every test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run() {

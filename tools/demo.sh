@@ -13,6 +13,7 @@ if ! [ -t 0 ] || ! [ -t 1 ]; then
   exit 2
 fi
 
+"$root/tools/install-deps.sh"
 echo "Building the installer ..."
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
 targets="installer make_archive"
