@@ -40,10 +40,9 @@ struct HeadlessBackend : Backend {
   bool hercules = false;
   int mouseButtons = 2;
   std::deque<ScriptStep> script;
-  int idlePolls = 0;      // polls in a row that found nothing
+  int idlePolls = 0;         // polls in a row that found nothing
   int idleThreshold = 1000;  // polls in a row that count as waiting
   long beeps = 0;
-  std::string beepLog;
 
   bool Hercules() override { return hercules; }
   int MouseButtons() override { return mouseButtons; }

@@ -12,30 +12,21 @@ namespace textui {
 
 StatusEntry* StatusStack = nullptr;
 
-namespace {
-
-// Writes at a position; what would fall outside the screen is left out, so nothing wraps
-// into the next row or scrolls the screen.
-void WriteClipped(int column, std::uint8_t row, const devices::String& text) {
+// What would fall outside the screen is left out, so nothing wraps into the next row or
+// scrolls the screen.
+void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text) {
   devices::MouseHide();
   if (column >= 1 && column <= devices::kColumns && row >= 1 && row <= devices::kRows) {
-    devices::GotoXY(static_cast<std::uint8_t>(column), row);
-    std::string_view v = text.view();
-    devices::Write(v.substr(0, static_cast<std::size_t>(devices::kColumns - column + 1)));
+    devices::GotoXY(column, row);
+    devices::Write(text.view().substr(0, static_cast<std::size_t>(devices::kColumns - column + 1)));
   }
   devices::MouseShow();
   ParkCursor();
 }
 
-}  // namespace
-
-void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text) {
-  WriteClipped(column, row, text);
-}
-
 void WriteCentred(std::uint8_t row, const devices::String& text) {
   int column = (devices::kColumns - static_cast<int>(text.size())) / 2;
-  WriteClipped(column < 1 ? 1 : column, row, text);
+  WriteAt(static_cast<std::uint8_t>(column < 1 ? 1 : column), row, text);
 }
 
 void ShowStatus(const devices::String& text) {
