@@ -139,6 +139,7 @@ Resolved ResolveParsed(const Parsed& p) {
   bool exists = true;
   for (std::size_t i = 0; i < p.parts.size(); ++i) {
     bool last = i + 1 == p.parts.size();
+    const std::string asGiven = Cp437ToUtf8(p.parts[i]);  // the name for a new file or directory
     if (exists) {
       if (!IsDirectory(host)) {
         exists = false;
@@ -149,7 +150,7 @@ Resolved ResolveParsed(const Parsed& p) {
           continue;
         }
         if (last) {
-          host += "/" + Cp437ToUtf8(p.parts[i]);
+          host += "/" + asGiven;
           r.hostPath = host;
           r.parentExists = true;
           return r;
@@ -157,7 +158,7 @@ Resolved ResolveParsed(const Parsed& p) {
         exists = false;
       }
     }
-    host += "/" + Cp437ToUtf8(p.parts[i]);
+    host += "/" + asGiven;
   }
   r.hostPath = host;
   r.parentExists = exists && (p.parts.empty() || IsDirectory(fs::path(host).parent_path()));
@@ -184,7 +185,7 @@ std::string Canonical(const std::string& path) {
 std::string DosFromHostRest(const std::string& rest) {
   std::string dos;
   for (auto& part : SplitDos(rest))
-    if (!part.empty()) dos += "\\" + Utf8ToCp437(part);
+    if (!part.empty()) dos.append("\\").append(Utf8ToCp437(part));
   return dos;
 }
 

@@ -225,9 +225,9 @@ TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
   EXPECT_EQ(r.status, 1);
   medium.ExpectCopied(t3);
   // Files 1 and 2 in the window colours (6 and 4 fills), the rest in the message colours.
-  std::vector<std::uint8_t> expected(10, 0x30);
-  expected.resize(recorder.fileFillAttrs.size(), 0x1F);
-  EXPECT_EQ(recorder.fileFillAttrs, expected);
+  ASSERT_GE(recorder.fileFillAttrs.size(), 10u);
+  int rest = static_cast<int>(recorder.fileFillAttrs.size()) - 10;
+  EXPECT_EQ(recorder.fileFillAttrs, harness::AttrRun({{10, 0x30}, {rest, 0x1F}}));
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30, 0x1F, 0x1F}));
 }
 

@@ -78,6 +78,12 @@ std::string Expand(const std::string& capability, int p1, int p2) {
   return s != nullptr ? std::string(s) : std::string();
 }
 
+// g++ 12 at -O3 reports an overlapping copy in std::string's assignment of a literal, which
+// cannot overlap (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TerminalCaps AnsiCaps(int colours, bool utf8) {
   TerminalCaps caps;
   caps.name = "ansi";
@@ -106,6 +112,9 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   caps.beep = "\a";
   return caps;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
   bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
