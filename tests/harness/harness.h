@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
 #include "devices/scan_codes.h"
 
 namespace harness {
