@@ -56,7 +56,7 @@ class MenuLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harness::StartUI();
-    CreateMenu(kMenuId, 2);
+    CreateMenu(kMenuId, kSingleFrame);
     AddMenuItem(kMenuId, 10, Str(" Eins "), 2);
     AddMenuItem(kMenuId, 20, Str(" Zwei "), 2);
     AddMenuItem(kMenuId, 30, Str(" Drei "), 2);
@@ -132,7 +132,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
 }
 
 TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 1, Str(" Alpha "), 2);
   AddMenuItem(200, 2, Str(" Anton "), 2);
   AddMenuItem(200, 3, Str(" 3 Drei "), 2);
@@ -332,7 +332,7 @@ TEST_F(MenuLoopTest, AClickOnTheTopRowLeavesAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AnItemOfValueMinusOneStartsTheLoopAgain) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, -1, Str(" Minus "), 2);
   AddMenuItem(200, 5, Str(" Fünf "), 2);
   ShowMenu(200, 40, 5, false);
@@ -357,7 +357,7 @@ TEST_F(MenuLoopTest, AMenuNotShownGivesNothingAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 7, Str(""), 0);
   AddMenuItem(200, 8, Str(""), 0);
   ShowMenu(200, 40, 5, false);
@@ -371,7 +371,7 @@ TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
 // Of a menu with more than 20 items only the 20 on show take part: the bar wraps within them
 // and never paints the frame, the shadow or the screen below.
 TEST_F(MenuLoopTest, OnlyTheTwentyItemsOnShowTakePart) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   for (int i = 1; i <= 24; ++i)
     AddMenuItem(200, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
                 2);
