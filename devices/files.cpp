@@ -294,4 +294,9 @@ void CloseAllFiles() {
   IOResult();  // the end of the process reads nothing back
 }
 
+void ResetFiles() {
+  CloseAllFiles();
+  FileMode = 2;
+}
+
 }  // namespace devices

@@ -14,6 +14,7 @@
 #include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
@@ -59,10 +60,7 @@ class FileTransferTest : public ::testing::Test {
     ASSERT_EQ(devices::IOResult(), 0);
     textui::UseWindowColours();
   }
-  void OpenProgressWindow() {
-    textui::ShadowFlag = true;
-    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  }
+  void OpenProgressWindow() { OpenDialogFrame(); }
 };
 
 // The bar is drawn before each read and counts the block about to be read, so it runs one

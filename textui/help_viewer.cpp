@@ -20,6 +20,12 @@ devices::Text<79> HelpFileName("HELP");
 const std::uint16_t* HelpTopic = nullptr;
 bool HelpBusy = false;
 
+void ResetHelpViewer() {
+  HelpFileName = devices::Text<79>("HELP");
+  HelpTopic = nullptr;
+  HelpBusy = false;
+}
+
 namespace {
 
 // The window covers rows 2 to 24; text stops above its bottom frame.

@@ -73,7 +73,7 @@ MenuItem* MenuItemAt(const Menu& menu, int n) {
   return item;
 }
 
-void CreateMenu(std::int16_t id, std::int8_t style) {
+void CreateMenu(std::int16_t id, FrameStyle style) {
   style = std::clamp<std::int8_t>(style, kBlankFrame, kDoubleFrame);
   MemoryGuard(static_cast<std::int16_t>(sizeof(Menu)));
   Menu* menu = devices::NewRecord<Menu>();
