@@ -37,6 +37,8 @@ void CheckBreak() {
   breakPending = false;
   buffer.clear();
   scanPending = false;
+  // Plain colours: the rows that the line ends scroll in stay for the shell after the end.
+  Console.attribute = 0x07;
   // With the cursor parked past the screen's edge the caret would land off the screen.
   if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
   WriteUnchecked("^C\r\n");
