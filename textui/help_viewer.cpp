@@ -138,7 +138,7 @@ Search FindTopic(Request& r, HelpIndexRecord& record) {
 void Follow(Request& r, int reference) {
   devices::MouseHide();
   r.topic = r.targets[reference - 1];
-  devices::OpenFile(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);  // rewinds
+  devices::OpenFileToRead(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);  // rewinds
   devices::IOResult();
   CloseWindow(kHelpWindowId);
   r.windowOpen = false;
@@ -278,7 +278,8 @@ void HelpViewer() {
   devices::MouseHide();
   PushStatus(String("Hilfestellung mit <ESC> oder Anklicken des Schließfeldes beenden."_cp));
 
-  devices::OpenFile(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);
+  // Only ever read: opened read-only, so that help works from a medium the user may not write.
+  devices::OpenFileToRead(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);
   if (Failed()) {
     NotFound(String("HIX"_cp));
     PopStatus();
@@ -286,7 +287,7 @@ void HelpViewer() {
     HelpBusy = false;
     return;
   }
-  devices::OpenFile(r.text, FileName(String("HLP"_cp)), kLineRecordSize);
+  devices::OpenFileToRead(r.text, FileName(String("HLP"_cp)), kLineRecordSize);
   if (Failed()) {
     NotFound(String("HLP"_cp));
     devices::CloseFile(r.index);
