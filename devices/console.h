@@ -35,6 +35,7 @@ struct ConsoleState {
   std::uint8_t windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
   std::uint8_t attribute = 0x07;
   bool firmwareOutput = false;
+  int holds = 0;  // HoldShowing without its ReleaseShowing yet
 };
 
 extern ConsoleState Console;
@@ -73,6 +74,12 @@ void WriteLine(const Text<N>& text) {
 
 // Blanks the window in the current attribute; cursor to its top-left.
 void ClearWindow();
+
+// While held, drawing through the console is not offered to the backend, so a change that is
+// undone before the release never reaches the display. What stays changed is shown with the
+// next drawing or input poll after the release. Holds nest.
+void HoldShowing();
+void ReleaseShowing();
 
 // From now on text goes out through the display firmware: same cells, and the firmware's
 // cursor follows the text.

@@ -35,6 +35,8 @@ inline devices::ScreenCell& CellAt(int column, int row) {
 void InitTextUI();
 void PaintDesktop();
 void CurrentColours(std::uint8_t& fore, std::uint8_t& back);
+// Sets colours as CurrentColours gave them, the blink bit (the background's top bit) included.
+void RestoreColours(std::uint8_t fore, std::uint8_t back);
 void ParkCursor();
 void RestoreCursor();
 
