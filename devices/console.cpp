@@ -74,9 +74,7 @@ void PutChar(std::uint8_t ch) {
   }
 }
 
-}  // namespace
-
-// Writes without the I/O-status gate and the break check; for the break report itself.
+// Writes without the I/O-status gate and the break check.
 void WriteUnchecked(std::string_view text) {
   auto& c = Console;
   std::size_t i = 0;
@@ -104,6 +102,14 @@ void WriteUnchecked(std::string_view text) {
     i += n;
   }
   Drawn();
+}
+
+}  // namespace
+
+void WriteBreakReport() {
+  // With the cursor parked past the screen's edge the caret would land off the screen.
+  if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
+  WriteUnchecked("^C\r\n");
 }
 
 void ConsoleStart() {
@@ -181,10 +187,6 @@ void HoldShowing() {
 
 void ReleaseShowing() {
   if (Console.holds > 0) --Console.holds;
-}
-
-void UseFirmwareOutput() {
-  Console.firmwareOutput = true;
 }
 
 bool HerculesAdapter() {
