@@ -38,6 +38,10 @@ void LineFeed() {
   }
 }
 
+void Drawn() {
+  if (Console.holds == 0) CurrentBackend().Drawn();
+}
+
 // CR, LF, BS and BEL act; every other byte is a character.
 constexpr bool IsControl(std::uint8_t ch) {
   return ch <= '\r' && ((1u << ch) & ((1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a')));
@@ -97,7 +101,7 @@ void WriteUnchecked(std::string_view text) {
     c.cursorColumn = static_cast<std::uint8_t>(c.cursorColumn + n);
     i += n;
   }
-  CurrentBackend().Drawn();
+  Drawn();
 }
 
 }  // namespace
@@ -176,7 +180,15 @@ void ClearWindow() {
       c.cells[(row - 1) * kColumns + (col - 1)] = ScreenCell{' ', c.attribute};
   c.cursorColumn = c.windowLeft;
   c.cursorRow = c.windowTop;
-  CurrentBackend().Drawn();
+  Drawn();
+}
+
+void HoldShowing() {
+  ++Console.holds;
+}
+
+void ReleaseShowing() {
+  if (Console.holds > 0) --Console.holds;
 }
 
 bool HerculesAdapter() {

@@ -86,8 +86,7 @@ void Closing(Request& r) {
   devices::IOResult();
   ShadowFlag = r.shadow;
   PopStatus();
-  // The background's top bit is the blink bit, which the foreground carries as 16.
-  SetColours(static_cast<std::uint8_t>(r.fore | ((r.back & 8) ? 16 : 0)), r.back);
+  RestoreColours(r.fore, r.back);
   HelpBusy = false;
   devices::MouseShow();
 }

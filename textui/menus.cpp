@@ -175,8 +175,7 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
               text.substr(static_cast<std::size_t>(p - 1), 1));
   }
 
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
   devices::MouseShow();
   ParkCursor();
 }
