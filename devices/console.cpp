@@ -70,9 +70,7 @@ void PutChar(std::uint8_t ch) {
   }
 }
 
-}  // namespace
-
-// Writes without the I/O-status gate and the break check; for the break report itself.
+// Writes without the I/O-status gate and the break check.
 void WriteUnchecked(std::string_view text) {
   auto& c = Console;
   std::size_t i = 0;
@@ -100,6 +98,14 @@ void WriteUnchecked(std::string_view text) {
     i += n;
   }
   CurrentBackend().Drawn();
+}
+
+}  // namespace
+
+void WriteBreakReport() {
+  // With the cursor parked past the screen's edge the caret would land off the screen.
+  if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
+  WriteUnchecked("^C\r\n");
 }
 
 void ConsoleStart() {
@@ -169,10 +175,6 @@ void ClearWindow() {
   c.cursorColumn = c.windowLeft;
   c.cursorRow = c.windowTop;
   CurrentBackend().Drawn();
-}
-
-void UseFirmwareOutput() {
-  Console.firmwareOutput = true;
 }
 
 bool HerculesAdapter() {

@@ -2,6 +2,7 @@
 
 #include "devices/drives.h"
 #include "devices/io_status.h"
+#include "devices/scan_codes.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
 #include "textui/key_queue.h"
@@ -17,8 +18,6 @@ using devices::String;
 using textui::WriteAt;
 
 namespace {
-
-constexpr std::uint8_t kScanDown = 0x50;
 
 void OpenDialogWindow() {
   textui::ShadowFlag = true;
@@ -40,7 +39,7 @@ void WarnExisting() {
   textui::ShowMenu(ConfirmMenuId, 53, 18, true);
   textui::ClearKeys();
   // Moves the bar from " Installieren " to " Abbrechen ", so that Enter alone cancels.
-  textui::PushKey(0, kScanDown);
+  textui::PushKey(0, devices::scan::kDown);
   std::int16_t r = textui::SelectFromMenu(ConfirmMenuId);
   textui::HideMenu(ConfirmMenuId);
   textui::ClearStatus();

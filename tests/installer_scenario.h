@@ -13,7 +13,7 @@
 
 #include "devices/backend.h"
 #include "devices/console.h"
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
 #include "tests/harness/harness.h"
 
 namespace scenario {

@@ -35,7 +35,6 @@ TEST(MainSequenceTest, FatalErrorReportsOnSixRowsAndEndsWithStatus0) {
   EXPECT_EQ(devices::WhereX(), 1);
   EXPECT_EQ(devices::WhereY(), 7);
   EXPECT_EQ(devices::Console.windowRight, 80);
-  EXPECT_TRUE(devices::Console.firmwareOutput);
   EXPECT_FALSE(devices::MouseVisible);
 }
 

@@ -7,6 +7,7 @@
 
 #include "devices/mouse.h"
 #include "devices/mouse_driver.h"
+#include "devices/scan_codes.h"
 #include "tests/harness/harness.h"
 #include "textui/key_queue.h"
 #include "textui/menus.h"
@@ -27,6 +28,7 @@ using harness::kUp;
 using harness::Mouse;
 using harness::Row;
 using namespace textui;
+namespace scan = devices::scan;
 
 constexpr std::uint8_t kDesk = 0x71, kMenu = 0x70, kHot = 0x74, kShadow = 0x08;
 constexpr std::uint8_t kBar = 0x20, kBarHot = 0x24;  // black and red on green
@@ -150,12 +152,12 @@ TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
 TEST_F(MenuLoopTest, OtherKeysDoNothing) {
   Show();
   harness::Type("qx!");
-  Key(9);          // Tab
-  Extended(0x47);  // Home
-  Extended(0x4F);  // End
-  Extended(0x49);  // PgUp
-  Extended(0x3C);  // F2
-  Key(kEsc);       // no close box
+  Key(9);  // Tab
+  Extended(scan::kHome);
+  Extended(scan::kEnd);
+  Extended(scan::kPgUp);
+  Extended(scan::F(2));
+  Key(kEsc);  // no close box
   harness::Do([this] { ExpectBarOn(1); });
   Key(kEnter);
   EXPECT_EQ(Select(), 10);
@@ -179,8 +181,8 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
   } cases[] = {
       {"Right", kRight, {0, kRight, kEnter}},
       {"Left", kLeft, {0, kLeft, kEnter}},
-      {"Alt+X", 0x2D, {0, 0x2D}},
-      {"Alt+A", 0x1E, {0, 0x1E}},
+      {"Alt+X", scan::AltLetter('X'), {0, scan::AltLetter('X')}},
+      {"Alt+A", scan::AltLetter('a'), {0, scan::AltLetter('A')}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -366,14 +368,28 @@ TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
   EXPECT_EQ(devices::Console.cells, shown);
 }
 
-TEST_F(MenuLoopTest, IsAltLetterKnowsExactlyTheAltLetterScanCodes) {
+TEST(ScanCodes, IsAltLetterKnowsExactlyTheAltLetterScanCodes) {
   int count = 0;
-  for (int scan = 0; scan < 256; ++scan)
-    if (IsAltLetter(static_cast<std::uint8_t>(scan))) ++count;
+  for (int code = 0; code < 256; ++code)
+    if (scan::IsAltLetter(static_cast<std::uint8_t>(code))) ++count;
   EXPECT_EQ(count, 26);
-  for (std::uint8_t scan : {0x1E, 0x2D, 0x2C, 0x10, 0x32}) EXPECT_TRUE(IsAltLetter(scan)) << scan;
-  for (std::uint8_t scan : {0x00, 0x48, 0x50, 0x4B, 0x4D, 0x3B, 0x0F, 0x1C})
-    EXPECT_FALSE(IsAltLetter(scan)) << int(scan);
+  for (std::uint8_t code : {0x1E, 0x2D, 0x2C, 0x10, 0x32})
+    EXPECT_TRUE(scan::IsAltLetter(code)) << int(code);
+  for (std::uint8_t code : {0x00, 0x48, 0x50, 0x4B, 0x4D, 0x3B, 0x0F, 0x1C})
+    EXPECT_FALSE(scan::IsAltLetter(code)) << int(code);
+}
+
+TEST(ScanCodes, FunctionKeyRunsLieWhereTheKeyboardPutsThem) {
+  struct Case {
+    std::uint8_t got, want;
+  } cases[] = {
+      {scan::F(1), 0x3B},          {scan::F(10), 0x44},          {scan::F(11), 0x85},
+      {scan::F(12), 0x86},         {scan::ShiftF(1), 0x54},      {scan::ShiftF(10), 0x5D},
+      {scan::CtrlF(1), 0x5E},      {scan::CtrlF(10), 0x67},      {scan::AltF(1), 0x68},
+      {scan::AltF(10), 0x71},      {scan::AltDigit('1'), 0x78},  {scan::AltDigit('9'), 0x80},
+      {scan::AltDigit('0'), 0x81}, {scan::AltLetter('q'), 0x10}, {scan::AltLetter('Z'), 0x2C},
+  };
+  for (const Case& c : cases) EXPECT_EQ(int(c.got), int(c.want));
 }
 
 // Of a menu with more than 20 items only the 20 on show take part: the bar wraps within them

@@ -85,7 +85,7 @@ TEST_F(PromptsTest, OnlyOkayEndsThePrompt) {
     harness::Type("n");
     Key(9);
     Key(kEsc);
-    Extended(0x2D);  // Alt+X
+    Extended(devices::scan::AltLetter('X'));
     Extended(harness::kRight);
     Extended(harness::kLeft);
     harness::Click(50, 15);

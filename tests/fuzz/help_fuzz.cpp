@@ -16,7 +16,7 @@
 #include "devices/console.h"
 #include "devices/drives.h"
 #include "devices/files.h"
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
 #include "devices/heap.h"
 #include "devices/io_status.h"
 #include "devices/keyboard.h"

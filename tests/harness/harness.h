@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
+#include "devices/scan_codes.h"
 
 namespace harness {
 
@@ -28,8 +29,9 @@ devices::HeadlessBackend& Boot(const Machine& machine = {});
 devices::HeadlessBackend& StartUI(const Machine& machine = {});
 devices::HeadlessBackend& Backend();
 
-// Extended-key scan codes.
-inline constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D, kF1 = 0x3B;
+// Extended-key scan codes, and the character codes of Enter and Esc.
+using devices::scan::kDown, devices::scan::kF1, devices::scan::kLeft, devices::scan::kRight,
+    devices::scan::kUp;
 inline constexpr std::uint8_t kEnter = 13, kEsc = 27;
 
 // Script steps, handed out in order while the program waits.

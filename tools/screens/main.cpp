@@ -18,7 +18,8 @@
 #include "devices/backend.h"
 #include "devices/console.h"
 #include "devices/drives.h"
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
+#include "devices/scan_codes.h"
 #include "installer/main_sequence.h"
 #include "tools/helpc/help_source.h"
 #include "tools/screens/screen_image.h"
@@ -27,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kEnter = 13, kF1 = 0x3B;
+constexpr std::uint8_t kEnter = 13;
 const char* const kSources[] = {"TAVOREN3.001", "TAVOREN3.002", "TAVOREN3.003", "TAVOREN3.004"};
 constexpr std::size_t kArchiveSize = 40000;
 
@@ -189,7 +190,7 @@ bool RowShows(int row, const std::string& cp437) {
 void AllScreens() {
   InChild("drive menu, help", [](Run& run) {
     run.Do([] { Capture("drive-menu"); });
-    run.Key(0, kF1);
+    run.Key(0, devices::scan::kF1);
     run.Do([] { Capture("help"); });
   });
   InChild("confirmation", [](Run& run) {
