@@ -30,6 +30,23 @@ namespace {
 
 File* openFiles = nullptr;
 
+// Buffers of closed files, for the next files opened: a fresh 512 KiB buffer per file would be
+// mapped and faulted in page by page every time.
+constexpr std::size_t kSpareBuffers = 4;
+std::vector<std::unique_ptr<FileBuffer>> spareBuffers;
+
+std::unique_ptr<FileBuffer> TakeBuffer() {
+  if (spareBuffers.empty()) return std::make_unique_for_overwrite<FileBuffer>();
+  std::unique_ptr<FileBuffer> b = std::move(spareBuffers.back());
+  spareBuffers.pop_back();
+  return b;
+}
+
+void GiveBack(std::unique_ptr<FileBuffer>& b) {
+  if (b && spareBuffers.size() < kSpareBuffers) spareBuffers.push_back(std::move(b));
+  b.reset();
+}
+
 void Link(File& f) {
   f.nextOpen = openFiles;
   openFiles = &f;
@@ -132,7 +149,7 @@ void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
   f.recordSize = recordSize == 0 ? 1 : recordSize;
   f.writable = (flags & O_ACCMODE) != O_RDONLY;
   f.position = 0;
-  if (!f.buffer) f.buffer = std::make_unique_for_overwrite<FileBuffer>();
+  if (!f.buffer) f.buffer = TakeBuffer();
   FileBuffer& b = *f.buffer;
   b.mode = FileBuffer::Mode::kEmpty;
   b.begin = b.end = 0;
@@ -150,6 +167,7 @@ File::~File() {
     ::close(descriptor);
     Unlink(*this);
   }
+  GiveBack(buffer);
 }
 
 bool IsOpen(const File& file) {
@@ -280,6 +298,7 @@ void CloseFile(File& file) {
   int closeErrno = errno;
   file.descriptor = -1;
   Unlink(file);
+  GiveBack(file.buffer);
   if (!flushed || failure)
     SetIOStatus(DosCodeForErrno(failure ? failure : ENOSPC, true));
   else if (rc != 0)
