@@ -221,7 +221,8 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
-  b.decoder.utf8 = b.caps.utf8;
+  b.decoder.codeSet = b.caps.codeSet;
+  b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = b.caps.keys;
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
