@@ -7,6 +7,7 @@
 
 #include "devices/mouse.h"
 #include "devices/mouse_driver.h"
+#include "devices/scan_codes.h"
 #include "tests/harness/harness.h"
 #include "textui/key_queue.h"
 #include "textui/menus.h"
@@ -27,6 +28,7 @@ using harness::kUp;
 using harness::Mouse;
 using harness::Row;
 using namespace textui;
+namespace scan = devices::scan;
 
 constexpr std::uint8_t kDesk = 0x71, kMenu = 0x70, kHot = 0x74, kShadow = 0x08;
 constexpr std::uint8_t kBar = 0x20, kBarHot = 0x24;  // black and red on green
@@ -54,7 +56,7 @@ class MenuLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harness::StartUI();
-    CreateMenu(kMenuId, 2);
+    CreateMenu(kMenuId, kSingleFrame);
     AddMenuItem(kMenuId, 10, Str(" Eins "), 2);
     AddMenuItem(kMenuId, 20, Str(" Zwei "), 2);
     AddMenuItem(kMenuId, 30, Str(" Drei "), 2);
@@ -130,7 +132,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
 }
 
 TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 1, Str(" Alpha "), 2);
   AddMenuItem(200, 2, Str(" Anton "), 2);
   AddMenuItem(200, 3, Str(" 3 Drei "), 2);
@@ -150,12 +152,12 @@ TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
 TEST_F(MenuLoopTest, OtherKeysDoNothing) {
   Show();
   harness::Type("qx!");
-  Key(9);          // Tab
-  Extended(0x47);  // Home
-  Extended(0x4F);  // End
-  Extended(0x49);  // PgUp
-  Extended(0x3C);  // F2
-  Key(kEsc);       // no close box
+  Key(9);  // Tab
+  Extended(scan::kHome);
+  Extended(scan::kEnd);
+  Extended(scan::kPgUp);
+  Extended(scan::F(2));
+  Key(kEsc);  // no close box
   harness::Do([this] { ExpectBarOn(1); });
   Key(kEnter);
   EXPECT_EQ(Select(), 10);
@@ -179,8 +181,8 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
   } cases[] = {
       {"Right", kRight, {0, kRight, kEnter}},
       {"Left", kLeft, {0, kLeft, kEnter}},
-      {"Alt+X", 0x2D, {0, 0x2D}},
-      {"Alt+A", 0x1E, {0, 0x1E}},
+      {"Alt+X", scan::AltLetter('X'), {0, scan::AltLetter('X')}},
+      {"Alt+A", scan::AltLetter('a'), {0, scan::AltLetter('A')}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -330,7 +332,7 @@ TEST_F(MenuLoopTest, AClickOnTheTopRowLeavesAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AnItemOfValueMinusOneStartsTheLoopAgain) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, -1, Str(" Minus "), 2);
   AddMenuItem(200, 5, Str(" Fünf "), 2);
   ShowMenu(200, 40, 5, false);
@@ -355,7 +357,7 @@ TEST_F(MenuLoopTest, AMenuNotShownGivesNothingAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 7, Str(""), 0);
   AddMenuItem(200, 8, Str(""), 0);
   ShowMenu(200, 40, 5, false);
@@ -366,20 +368,10 @@ TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
   EXPECT_EQ(devices::Console.cells, shown);
 }
 
-TEST_F(MenuLoopTest, IsAltLetterKnowsExactlyTheAltLetterScanCodes) {
-  int count = 0;
-  for (int scan = 0; scan < 256; ++scan)
-    if (IsAltLetter(static_cast<std::uint8_t>(scan))) ++count;
-  EXPECT_EQ(count, 26);
-  for (std::uint8_t scan : {0x1E, 0x2D, 0x2C, 0x10, 0x32}) EXPECT_TRUE(IsAltLetter(scan)) << scan;
-  for (std::uint8_t scan : {0x00, 0x48, 0x50, 0x4B, 0x4D, 0x3B, 0x0F, 0x1C})
-    EXPECT_FALSE(IsAltLetter(scan)) << int(scan);
-}
-
 // Of a menu with more than 20 items only the 20 on show take part: the bar wraps within them
 // and never paints the frame, the shadow or the screen below.
 TEST_F(MenuLoopTest, OnlyTheTwentyItemsOnShowTakePart) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   for (int i = 1; i <= 24; ++i)
     AddMenuItem(200, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
                 2);

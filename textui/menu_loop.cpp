@@ -1,8 +1,7 @@
 #include "textui/menu_loop.h"
 
-#include <algorithm>
-
 #include "devices/mouse.h"
+#include "devices/scan_codes.h"
 #include "devices/text.h"
 #include "textui/help_viewer.h"
 #include "textui/key_queue.h"
@@ -10,6 +9,8 @@
 #include "textui/screen.h"
 
 namespace textui {
+
+namespace scan = devices::scan;
 
 namespace {
 
@@ -64,10 +65,6 @@ bool HotkeyCandidate(std::uint8_t key) {
 
 }  // namespace
 
-bool IsAltLetter(std::uint8_t scan) {
-  return std::find(AltScanCodes.begin(), AltScanCodes.end(), scan) != AltScanCodes.end();
-}
-
 std::int16_t RunMenu(std::int16_t menuId) {
   Menu* menu = FindMenu(menuId);
   if (!menu || !menu->shown) return 0;
@@ -91,19 +88,19 @@ std::int16_t RunMenu(std::int16_t menuId) {
       if (key == 0) scan = NextKey();
     }
 
-    if (scan == kScanUp) --run.current;
-    if (scan == kScanDown) ++run.current;
-    if (scan == kScanF1) HelpViewer();
+    if (scan == scan::kUp) --run.current;
+    if (scan == scan::kDown) ++run.current;
+    if (scan == scan::kF1) HelpViewer();
 
     if (key == kEsc && !menu->closeBox) key = 0;
     if (key == kEnter || key == kEsc) done = true;
 
-    if (IsAltLetter(scan) || scan == kScanLeft || scan == kScanRight) {
+    if (scan::IsAltLetter(scan) || scan == scan::kLeft || scan == scan::kRight) {
       // Hand the key back to the caller, as a menu bar would take it.
       ClearKeys();
       DrainKeyboard();
       PushKey(0, scan);
-      if (scan == kScanLeft || scan == kScanRight) PushKey(kEnter, 0);
+      if (scan == scan::kLeft || scan == scan::kRight) PushKey(kEnter, 0);
       HideMenu(menuId);
       done = true;
       result = 0;

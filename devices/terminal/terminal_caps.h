@@ -57,7 +57,11 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error);
 // without UTF-8 it has ASCII and the line-drawing set.
 TerminalCaps AnsiCaps(int colours = 8, bool utf8 = true);
 
-// Expands a terminfo string with up to two numeric parameters.
+// A terminfo string without its padding ("$<5>"): a terminal emulator needs no delays, and
+// written as they stand they would show as text.
+std::string WithoutDelays(std::string_view capability);
+
+// Expands a terminfo string with up to two numeric parameters, padding removed.
 std::string Expand(const std::string& capability, int p1 = 0, int p2 = 0);
 
 }  // namespace devices::terminal
