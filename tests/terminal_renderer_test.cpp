@@ -380,7 +380,7 @@ TEST_F(RendererTest, WithoutUtf8FramesUseTheLineDrawingSetAndLettersStandIns) {
   }
   EXPECT_EQ(RowText(vt, 2).substr(0, 5), "Gruse");
   for (int i = 1; i <= 5; ++i) EXPECT_FALSE(vt.At(i, 2).lineDrawing);
-  EXPECT_EQ(vt.At(1, 3).text, "h");  // the light shade
+  EXPECT_EQ(vt.At(1, 3).text, "a");  // the light shade, as the checkerboard
   EXPECT_TRUE(vt.At(1, 3).lineDrawing);
   for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }

@@ -24,7 +24,7 @@ bool OnScreen(int column, int row) {
 }
 
 bool UsesLineDrawing(const Renderer& r) {
-  return !r.caps.utf8 && !r.caps.smacs.empty();
+  return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
 }
 
 void Move(Renderer& r, int row, int column, std::string& out) {
