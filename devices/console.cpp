@@ -107,6 +107,8 @@ void WriteUnchecked(std::string_view text) {
 }  // namespace
 
 void WriteBreakReport() {
+  // Plain colours: the rows that the line ends scroll in stay for the shell after the end.
+  Console.attribute = 0x07;
   // With the cursor parked past the screen's edge the caret would land off the screen.
   if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
   WriteUnchecked("^C\r\n");

@@ -73,8 +73,8 @@ void WriteLine(const Text<N>& text) {
   WriteLine(text.view());
 }
 
-// The Ctrl-Break report: "^C" and a line end, first a line end when the cursor stands past the
-// screen's right edge. Written even while an I/O status is unread.
+// The Ctrl-Break report: "^C" and a line end in light grey on black, first a line end when the
+// cursor stands past the screen's right edge. Written even while an I/O status is unread.
 void WriteBreakReport();
 
 // Blanks the window in the current attribute; cursor to its top-left.

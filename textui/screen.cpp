@@ -9,21 +9,7 @@
 
 namespace textui {
 
-std::uint16_t VideoSegment = devices::kColourSegment;
-
-std::uint8_t HelpBack = 3, HelpFore = 0, HelpAccent = 4;
-std::uint8_t MessageBack = 1, MessageFore = 15;
-std::uint8_t MenuBack = 7, MenuFrame = 0, MenuText = 0, MenuBarBack = 2, MenuBarText = 0,
-             MenuHotkey = 4;
-std::uint8_t StatusFore = 0, StatusBack = 7;
-std::uint8_t DeskBack = 7, DeskFore = 1, DeskFill = 0xB0;
-std::uint8_t WindowBack = 3, WindowFore = 0;
-
-CursorPosition SavedCursor;
-
 namespace {
-
-devices::ScreenCell* screenCells = nullptr;
 
 struct Scheme {
   std::uint8_t helpBack, helpFore, helpAccent, messageBack, messageFore, menuBack, menuFrame,
@@ -32,6 +18,28 @@ struct Scheme {
 };
 constexpr Scheme kColourScheme = {3, 0, 4, 1, 15, 7, 0, 0, 2, 0, 4, 0, 7, 7, 1, 0xB0, 3, 0};
 constexpr Scheme kMonoScheme = {0, 7, 15, 0, 15, 0, 7, 7, 7, 0, 15, 0, 7, 7, 0, 0xB0, 0, 7};
+
+}  // namespace
+
+std::uint16_t VideoSegment = devices::kColourSegment;
+
+// The colour scheme until InitTextUI chooses one.
+std::uint8_t HelpBack = kColourScheme.helpBack, HelpFore = kColourScheme.helpFore,
+             HelpAccent = kColourScheme.helpAccent;
+std::uint8_t MessageBack = kColourScheme.messageBack, MessageFore = kColourScheme.messageFore;
+std::uint8_t MenuBack = kColourScheme.menuBack, MenuFrame = kColourScheme.menuFrame,
+             MenuText = kColourScheme.menuText, MenuBarBack = kColourScheme.menuBarBack,
+             MenuBarText = kColourScheme.menuBarText, MenuHotkey = kColourScheme.menuHotkey;
+std::uint8_t StatusFore = kColourScheme.statusFore, StatusBack = kColourScheme.statusBack;
+std::uint8_t DeskBack = kColourScheme.deskBack, DeskFore = kColourScheme.deskFore,
+             DeskFill = kColourScheme.deskFill;
+std::uint8_t WindowBack = kColourScheme.windowBack, WindowFore = kColourScheme.windowFore;
+
+CursorPosition SavedCursor;
+
+namespace {
+
+devices::ScreenCell* screenCells = nullptr;
 
 void UseScheme(const Scheme& s) {
   HelpBack = s.helpBack;
@@ -76,6 +84,13 @@ void InitTextUI() {
   ParkCursor();
   HelpTopic = nullptr;
   EmptyStatusStack();
+}
+
+void ResetScreen() {
+  VideoSegment = devices::kColourSegment;
+  UseScheme(kColourScheme);
+  screenCells = nullptr;
+  SavedCursor = CursorPosition{};
 }
 
 void PaintDesktop() {

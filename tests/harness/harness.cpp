@@ -17,6 +17,7 @@
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
 #include "textui/menus.h"
+#include "textui/restart.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -39,26 +40,10 @@ devices::ScriptStep KeysStep(std::initializer_list<devices::Keystroke> keys) {
 }  // namespace
 
 devices::HeadlessBackend& Boot(const Machine& machine) {
-  // What a previous test left in the library goes back to the heap first.
-  textui::DisposeMenus();
-  textui::EmptyWindowStack();
-  textui::EmptyStatusStack();
-  backend.script.clear();
+  backend = devices::HeadlessBackend{};
   backend.hercules = machine.hercules;
   backend.mouseButtons = machine.mouseButtons;
-  backend.idlePolls = 0;
-  backend.beeps = 0;
-  devices::UseBackend(&backend);
-  devices::CloseAllFiles();
-  devices::IOResult();
-  devices::FileMode = 2;
-  devices::SetHeapBudget(machine.heap);
-  devices::Drives = devices::DriveTable{};
-  devices::RunTimeStart();
-  devices::ConsoleStart();
-  devices::ResetKeyboard();
-  devices::ResetMouseDriver();
-  devices::MouseInit();
+  textui::ResetProgram(backend, machine.heap);
   return backend;
 }
 

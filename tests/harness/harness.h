@@ -23,8 +23,8 @@ struct Machine {
   std::uint32_t heap = 16u << 20;
 };
 
-// Everything back to the state of a newly started process on a headless console: console,
-// keyboard, mouse driver, I/O status, files, heap; the drive map is emptied.
+// Everything back to the state of a newly started process on a headless console (the
+// library's and every device's state, textui::ResetProgram); the drive map is emptied.
 devices::HeadlessBackend& Boot(const Machine& machine = {});
 // Boot, then the library's start-up (InitTextUI): the desktop with the cursor parked.
 devices::HeadlessBackend& StartUI(const Machine& machine = {});
