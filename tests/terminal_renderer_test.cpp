@@ -227,7 +227,7 @@ TEST_F(RendererTest, EightColourTerminalShowsTheBrightHalfAsBold) {
   EXPECT_EQ(vt.At(1, 1), (VtCell{"a", 3, 4, true}));
   EXPECT_EQ(vt.At(3, 1), (VtCell{"c", 3, 4, false}));
   EXPECT_EQ(vt.At(4, 1), (VtCell{"d", 7, 4, true, true}));
-  EXPECT_EQ(vt.At(5, 1), (VtCell{" ", 7, 0}));
+  EXPECT_EQ(vt.At(5, 1), (VtCell{" "})) << "light grey on black: the terminal's own colours";
 }
 
 TEST_F(RendererTest, BlinkBitOnSixteenColours) {

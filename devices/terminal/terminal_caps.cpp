@@ -14,7 +14,7 @@ namespace {
 std::string StringCap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return WithoutDelays(s);
 }
 
 void FillAcs(TerminalCaps& caps, const std::string& acsc) {
@@ -71,13 +71,38 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+std::string WithoutDelays(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      std::size_t end = i + 2;
+      while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) ||
+                                s[end] == '.' || s[end] == '*' || s[end] == '/'))
+        ++end;
+      if (end < s.size() && s[end] == '>' && end > i + 2) {
+        i = end;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
 std::string Expand(const std::string& capability, int p1, int p2) {
   if (capability.empty()) return {};
   const char* s = tparm(capability.c_str(), static_cast<long>(p1), static_cast<long>(p2), 0L, 0L,
                         0L, 0L, 0L, 0L, 0L);
-  return s != nullptr ? std::string(s) : std::string();
+  return s != nullptr ? WithoutDelays(s) : std::string();
 }
 
+// g++ 12 at -O3 reports an overlapping copy in std::string's assignment of a literal, which
+// cannot overlap (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TerminalCaps AnsiCaps(int colours, bool utf8) {
   TerminalCaps caps;
   caps.name = "ansi";
@@ -106,6 +131,9 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   caps.beep = "\a";
   return caps;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
   bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));

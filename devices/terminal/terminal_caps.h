@@ -57,7 +57,11 @@ TerminalCaps AnsiCaps(int colours = 8, bool utf8 = true);
 // Whether a locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
-// Expands a terminfo string with up to two numeric parameters.
+// A terminfo string without its padding ("$<5>"): a terminal emulator needs no delays, and
+// written as they stand they would show as text.
+std::string WithoutDelays(std::string_view capability);
+
+// Expands a terminfo string with up to two numeric parameters, padding removed.
 std::string Expand(const std::string& capability, int p1 = 0, int p2 = 0);
 
 }  // namespace devices::terminal

@@ -20,6 +20,7 @@
 #include "installer/main_sequence.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
+#include "textui/restart.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -83,16 +84,13 @@ void Progress() {
 }  // namespace
 
 int main() {
-  RunTimeStart();
   std::string error;
   Backend* terminal = StartTerminal(error);
   if (terminal == nullptr) {
     std::fprintf(stderr, "uidemo: %s\n", error.c_str());
     return 0;
   }
-  UseBackend(terminal);
-  ConsoleStart();
-  MouseInit();
+  textui::ResetProgram(*terminal);
   textui::InitTextUI();
   textui::ShadowFlag = true;
   textui::OpenWindow(1, 12, 5, 68, 14, textui::kDoubleFrame);
