@@ -101,20 +101,28 @@ void PaintDesktop() {
   devices::ClearWindow();
   devices::String line = devices::Repeat(DeskFill, devices::kColumns);
   for (std::uint8_t row = 2; row <= 24; ++row) WriteAt(1, row, line);
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
 }
 
 void CurrentColours(std::uint8_t& fore, std::uint8_t& back) {
   std::uint8_t x = devices::WhereX(), y = devices::WhereY();
   devices::GotoXY(1, 1);
+  // The probe is undone at once; the terminal must never show it.
+  devices::HoldShowing();
   devices::ScreenCell saved = Screen()[0];
   devices::Write(std::string_view("a"));
   std::uint8_t attr = Screen()[0].attribute;
   fore = attr & 0x0F;
   back = attr >> 4;
   Screen()[0] = saved;
+  devices::ReleaseShowing();
   devices::GotoXY(x, y);
+}
+
+void RestoreColours(std::uint8_t fore, std::uint8_t back) {
+  // The console takes the blink bit with the foreground, as 16 added to it.
+  devices::TextColor(static_cast<std::uint8_t>(fore | ((back & 0x08) ? 16 : 0)));
+  devices::TextBackground(back);
 }
 
 void ParkCursor() {

@@ -42,6 +42,8 @@ void PaintDesktop();
 // putting the cell back. While an I/O status is unread nothing is written, and the answer is
 // that cell's own colours.
 void CurrentColours(std::uint8_t& fore, std::uint8_t& back);
+// Sets colours as CurrentColours gave them, the blink bit (the background's top bit) included.
+void RestoreColours(std::uint8_t fore, std::uint8_t back);
 // Saves the cursor in SavedCursor and moves it past the screen's right edge, with the window
 // widened to 81 columns.
 void ParkCursor();

@@ -171,6 +171,24 @@ std::string Screen() {
   return devices::ScreenDump();
 }
 
+devices::ScreenBuffer Snapshot() {
+  return devices::Console.cells;
+}
+
+void ExpectScreen(const devices::ScreenBuffer& snapshot, std::string_view what) {
+  for (int row = 1; row <= devices::kRows; ++row) {
+    std::string wantText;
+    std::vector<std::uint8_t> wantAttrs;
+    for (int c = 1; c <= devices::kColumns; ++c) {
+      const devices::ScreenCell& cell = snapshot[(row - 1) * devices::kColumns + (c - 1)];
+      devices::AppendUtf8(wantText, devices::kCp437ToUnicode[cell.character]);
+      wantAttrs.push_back(cell.attribute);
+    }
+    EXPECT_EQ(Row(row), wantText) << what << ", row " << row;
+    EXPECT_EQ(Attrs(row), wantAttrs) << what << ", attributes of row " << row;
+  }
+}
+
 int Width(std::string_view utf8) {
   int n = 0;
   for (char c : utf8)

@@ -372,7 +372,7 @@ bool DumpHelpFiles(std::string_view index, std::string_view text, std::string& s
                   ", past the end of the index file");
         continue;
       }
-      see += " " + std::to_string(d.IndexAt(r.refRecords[k]).topic);
+      see.append(" ").append(std::to_string(d.IndexAt(r.refRecords[k]).topic));
     }
     if (!see.empty()) source += "see" + see + "\n";
   }
