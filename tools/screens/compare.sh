@@ -6,6 +6,10 @@ set -uo pipefail
 tool=$1 root=$2 out=$3
 rm -rf "$out"
 "$tool" "$root/tools/helpc/demo_help.txt" "$out" || { echo "the screens tool failed"; exit 1; }
+# Each picture must be well-formed XML, or a browser shows nothing.
+if command -v xmllint >/dev/null; then
+  xmllint --noout "$out"/*.svg || { echo "a picture is not well-formed XML"; exit 1; }
+fi
 if ! diff -r "$root/docs/screens" "$out" >"$out.diff"; then
   head -60 "$out.diff"
   echo
