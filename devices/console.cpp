@@ -38,6 +38,10 @@ void LineFeed() {
   }
 }
 
+void Drawn() {
+  if (Console.holds == 0) CurrentBackend().Drawn();
+}
+
 // CR, LF, BS and BEL act; every other byte is a character.
 constexpr bool IsControl(std::uint8_t ch) {
   return ch <= '\r' && ((1u << ch) & ((1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a')));
@@ -70,9 +74,7 @@ void PutChar(std::uint8_t ch) {
   }
 }
 
-}  // namespace
-
-// Writes without the I/O-status gate and the break check; for the break report itself.
+// Writes without the I/O-status gate and the break check.
 void WriteUnchecked(std::string_view text) {
   auto& c = Console;
   std::size_t i = 0;
@@ -99,7 +101,17 @@ void WriteUnchecked(std::string_view text) {
     c.cursorColumn = static_cast<std::uint8_t>(c.cursorColumn + n);
     i += n;
   }
-  CurrentBackend().Drawn();
+  Drawn();
+}
+
+}  // namespace
+
+void WriteBreakReport() {
+  // Plain colours: the rows that the line ends scroll in stay for the shell after the end.
+  Console.attribute = 0x07;
+  // With the cursor parked past the screen's edge the caret would land off the screen.
+  if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
+  WriteUnchecked("^C\r\n");
 }
 
 void ConsoleStart() {
@@ -168,11 +180,15 @@ void ClearWindow() {
       c.cells[(row - 1) * kColumns + (col - 1)] = ScreenCell{' ', c.attribute};
   c.cursorColumn = c.windowLeft;
   c.cursorRow = c.windowTop;
-  CurrentBackend().Drawn();
+  Drawn();
 }
 
-void UseFirmwareOutput() {
-  Console.firmwareOutput = true;
+void HoldShowing() {
+  ++Console.holds;
+}
+
+void ReleaseShowing() {
+  if (Console.holds > 0) --Console.holds;
 }
 
 bool HerculesAdapter() {

@@ -28,13 +28,15 @@ using ScreenBuffer = std::array<ScreenCell, kCells>;
 
 // Everything the console keeps. Columns and rows count from 1 and are absolute screen
 // positions; the cursor column may stand one past the window's right edge.
+// The cursor shown is this one, so text written here and text written through the display
+// firmware look and move alike; there is no separate firmware output.
 struct ConsoleState {
   ScreenBuffer cells{};
   std::uint8_t cursorColumn = 1;
   std::uint8_t cursorRow = 1;
   std::uint8_t windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
   std::uint8_t attribute = 0x07;
-  bool firmwareOutput = false;
+  int holds = 0;  // HoldShowing without its ReleaseShowing yet
 };
 
 extern ConsoleState Console;
@@ -71,12 +73,18 @@ void WriteLine(const Text<N>& text) {
   WriteLine(text.view());
 }
 
+// The Ctrl-Break report: "^C" and a line end in light grey on black, first a line end when the
+// cursor stands past the screen's right edge. Written even while an I/O status is unread.
+void WriteBreakReport();
+
 // Blanks the window in the current attribute; cursor to its top-left.
 void ClearWindow();
 
-// From now on text goes out through the display firmware: same cells, and the firmware's
-// cursor follows the text.
-void UseFirmwareOutput();
+// While held, drawing through the console is not offered to the backend, so a change that is
+// undone before the release never reaches the display. What stays changed is shown with the
+// next drawing or input poll after the release. Holds nest.
+void HoldShowing();
+void ReleaseShowing();
 
 // Whether the display adapter is a Hercules monochrome graphics adapter.
 bool HerculesAdapter();

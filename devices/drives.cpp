@@ -141,6 +141,7 @@ Resolved ResolveParsed(const Parsed& p) {
   bool exists = true;
   for (std::size_t i = 0; i < p.parts.size(); ++i) {
     bool last = i + 1 == p.parts.size();
+    const std::string asGiven = Cp437ToUtf8(p.parts[i]);  // the name for a new file or directory
     if (exists) {
       if (!IsDirectory(host)) {
         exists = false;
@@ -151,7 +152,7 @@ Resolved ResolveParsed(const Parsed& p) {
           continue;
         }
         if (last) {
-          host += "/" + Cp437ToUtf8(p.parts[i]);
+          host += "/" + asGiven;
           r.hostPath = host;
           r.parentExists = true;
           return r;
@@ -159,7 +160,7 @@ Resolved ResolveParsed(const Parsed& p) {
         exists = false;
       }
     }
-    host += "/" + Cp437ToUtf8(p.parts[i]);
+    host += "/" + asGiven;
   }
   r.hostPath = host;
   r.parentExists = exists && (p.parts.empty() || IsDirectory(fs::path(host).parent_path()));
@@ -186,84 +187,76 @@ std::string Canonical(const std::string& path) {
 std::string DosFromHostRest(const std::string& rest) {
   std::string dos;
   for (auto& part : SplitDos(rest))
-    if (!part.empty()) dos += "\\" + Utf8ToCp437(part);
+    if (!part.empty()) dos.append("\\").append(Utf8ToCp437(part));
   return dos;
 }
 
-}  // namespace
+// Entry handlers get the drive (1..26), the text after '=' and the whole entry.
+using EntryHandler = bool (*)(int drive, const std::string& value, const std::string& entry,
+                              std::string& error);
 
-bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::string& programFile,
-                     const std::string& workingDir, std::string& error) {
-  Drives = DriveTable{};
-  std::string program = Canonical(programFile);
-  std::string programDir = fs::path(program).parent_path().string();
-  auto parseEntries = [&](const char* value, const char* name, auto&& take) {
-    std::string s = value;
-    std::size_t start = 0;
-    while (start <= s.size()) {
-      std::size_t end = s.find(';', start);
-      if (end == std::string::npos) end = s.size();
-      std::string entry = s.substr(start, end - start);
-      start = end + 1;
-      if (entry.empty()) continue;
-      std::size_t eq = entry.find('=');
-      char letter = eq == 1 ? static_cast<char>(UpCase(static_cast<std::uint8_t>(entry[0]))) : 0;
-      if (eq == std::string::npos) {
-        error = std::string(name) + ": entry \"" + entry + "\" has no '='";
-        return false;
-      }
-      if (letter < 'A' || letter > 'Z') {
-        error = std::string(name) + ": entry \"" + entry + "\" does not name a drive letter A to Z";
-        return false;
-      }
-      if (!take(letter - 'A' + 1, entry.substr(eq + 1), entry)) return false;
+// A "X=value;Y=value" list; empty entries are skipped.
+bool ParseEntries(const char* list, const char* name, EntryHandler take, std::string& error) {
+  std::string s = list;
+  std::size_t start = 0;
+  while (start <= s.size()) {
+    std::size_t end = s.find(';', start);
+    if (end == std::string::npos) end = s.size();
+    std::string entry = s.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    std::size_t eq = entry.find('=');
+    char letter = eq == 1 ? static_cast<char>(UpCase(static_cast<std::uint8_t>(entry[0]))) : 0;
+    if (eq == std::string::npos) {
+      error = std::string(name) + ": entry \"" + entry + "\" has no '='";
+      return false;
     }
-    return true;
-  };
-  if (dosDrives) {
-    bool ok = parseEntries(
-        dosDrives, "DOS_DRIVES", [&](int drive, const std::string& dir, const std::string& entry) {
-          if (dir.empty() || !IsDirectory(dir)) {
-            error = "DOS_DRIVES: entry \"" + entry + "\" names no existing directory";
-            return false;
-          }
-          Drives.drives[drive].hostDirectory = Canonical(dir);
-          return true;
-        });
-    if (!ok) return false;
-  } else if (const char* home = std::getenv("HOME"); home && IsDirectory(home)) {
-    Drives.drives[3].hostDirectory = Canonical(home);
+    if (letter < 'A' || letter > 'Z') {
+      error = std::string(name) + ": entry \"" + entry + "\" does not name a drive letter A to Z";
+      return false;
+    }
+    if (!take(letter - 'A' + 1, entry.substr(eq + 1), entry, error)) return false;
   }
-  if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
-  if (dosFree) {
-    bool ok = parseEntries(
-        dosFree, "DOS_FREE", [&](int drive, const std::string& value, const std::string& entry) {
-          char* end = nullptr;
-          errno = 0;
-          long long n = value.empty() ? -1 : std::strtoll(value.c_str(), &end, 10);
-          if (value.empty() || *end != '\0' || errno != 0 || n < 0) {
-            error = "DOS_FREE: entry \"" + entry + "\" is not a number of bytes";
-            return false;
-          }
-          Drives.drives[drive].free = n;
-          return true;
-        });
-    if (!ok) return false;
+  return true;
+}
+
+bool TakeDriveDirectory(int drive, const std::string& dir, const std::string& entry,
+                        std::string& error) {
+  if (dir.empty() || !IsDirectory(dir)) {
+    error = "DOS_DRIVES: entry \"" + entry + "\" names no existing directory";
+    return false;
   }
-  // The program's own file, as a path on the first drive that holds it.
-  for (int d = 1; d <= 26 && Drives.programPath.empty(); ++d) {
+  Drives.drives[drive].hostDirectory = Canonical(dir);
+  return true;
+}
+
+bool TakeFreeBytes(int drive, const std::string& value, const std::string& entry,
+                   std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = value.empty() ? -1 : std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || n < 0) {
+    error = "DOS_FREE: entry \"" + entry + "\" is not a number of bytes";
+    return false;
+  }
+  Drives.drives[drive].free = n;
+  return true;
+}
+
+// The program's own file, as a path on the first drive that holds it.
+String ProgramPathOnDrives(const std::string& program) {
+  for (int d = 1; d <= 26; ++d) {
     std::string rest;
     const std::string& dir = Drives.drives[d].hostDirectory;
     if (!dir.empty() && Inside(dir, program, rest))
-      Drives.programPath =
-          String(std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest));
+      return String(std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest));
   }
-  if (Drives.programPath.empty()) {
-    error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
-    return false;
-  }
-  // The current drive and directory: the host's working directory where a drive holds it
-  // (the drive closest to it), else the program's own.
+  return String();
+}
+
+// The current drive and directory: the host's working directory where a drive holds it (the
+// drive closest to it), else the program's own.
+void ChooseCurrentDirectory(const std::string& workingDir) {
   std::string cwd = Canonical(workingDir);
   std::size_t best = 0;
   for (int d = 1; d <= 26; ++d) {
@@ -275,12 +268,33 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
       Drives.drives[d].currentDir = String(DosFromHostRest(rest));
     }
   }
-  if (Drives.current == 0) {
-    std::string_view p = Drives.programPath.view();
-    Drives.current = static_cast<std::uint8_t>(p[0] - 'A' + 1);
-    std::string dir(p.substr(2, p.rfind('\\') - 2));
-    Drives.drives[Drives.current].currentDir = String(dir);
+  if (Drives.current != 0) return;
+  std::string_view p = Drives.programPath.view();
+  Drives.current = static_cast<std::uint8_t>(p[0] - 'A' + 1);
+  std::string dir(p.substr(2, p.rfind('\\') - 2));
+  Drives.drives[Drives.current].currentDir = String(dir);
+}
+
+}  // namespace
+
+bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::string& programFile,
+                     const std::string& workingDir, std::string& error) {
+  Drives = DriveTable{};
+  std::string program = Canonical(programFile);
+  std::string programDir = fs::path(program).parent_path().string();
+  if (dosDrives) {
+    if (!ParseEntries(dosDrives, "DOS_DRIVES", TakeDriveDirectory, error)) return false;
+  } else if (const char* home = std::getenv("HOME"); home && IsDirectory(home)) {
+    Drives.drives[3].hostDirectory = Canonical(home);
   }
+  if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
+  if (dosFree && !ParseEntries(dosFree, "DOS_FREE", TakeFreeBytes, error)) return false;
+  Drives.programPath = ProgramPathOnDrives(program);
+  if (Drives.programPath.empty()) {
+    error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
+    return false;
+  }
+  ChooseCurrentDirectory(workingDir);
   return true;
 }
 

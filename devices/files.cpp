@@ -30,6 +30,23 @@ namespace {
 
 File* openFiles = nullptr;
 
+// Buffers of closed files, for the next files opened: a fresh 512 KiB buffer per file would be
+// mapped and faulted in page by page every time.
+constexpr std::size_t kSpareBuffers = 4;
+std::vector<std::unique_ptr<FileBuffer>> spareBuffers;
+
+std::unique_ptr<FileBuffer> TakeBuffer() {
+  if (spareBuffers.empty()) return std::make_unique_for_overwrite<FileBuffer>();
+  std::unique_ptr<FileBuffer> b = std::move(spareBuffers.back());
+  spareBuffers.pop_back();
+  return b;
+}
+
+void GiveBack(std::unique_ptr<FileBuffer>& b) {
+  if (b && spareBuffers.size() < kSpareBuffers) spareBuffers.push_back(std::move(b));
+  b.reset();
+}
+
 void Link(File& f) {
   f.nextOpen = openFiles;
   openFiles = &f;
@@ -143,7 +160,7 @@ void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
   f.position = 0;
   f.writebackAt = 0;
   f.directory.clear();
-  if (!f.buffer) f.buffer = std::make_unique_for_overwrite<FileBuffer>();
+  if (!f.buffer) f.buffer = TakeBuffer();
   FileBuffer& b = *f.buffer;
   b.mode = FileBuffer::Mode::kEmpty;
   b.begin = b.end = 0;
@@ -249,6 +266,7 @@ File::~File() {
     ::close(descriptor);
     Unlink(*this);
   }
+  GiveBack(buffer);
 }
 
 bool IsOpen(const File& file) {
@@ -462,6 +480,7 @@ void CloseFile(File& file) {
   int closeErrno = errno;
   file.descriptor = -1;
   Unlink(file);
+  GiveBack(file.buffer);
   if (!flushed || failure)
     SetIOStatus(DosCodeForErrno(failure ? failure : ENOSPC, true));
   else if (rc != 0)
@@ -474,6 +493,11 @@ void CloseAllFiles() {
     CloseFile(*f);
   }
   IOResult();  // the end of the process reads nothing back
+}
+
+void ResetFiles() {
+  CloseAllFiles();
+  FileMode = 2;
 }
 
 }  // namespace devices

@@ -70,5 +70,7 @@ bool IsOpen(const File& file);
 
 // Closes every open file, as the end of the process does.
 void CloseAllFiles();
+// No file open and FileMode 2, as at start.
+void ResetFiles();
 
 }  // namespace devices

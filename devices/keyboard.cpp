@@ -1,15 +1,12 @@
 #include "devices/keyboard.h"
 
 #include <deque>
-#include <string_view>
 
 #include "devices/backend.h"
 #include "devices/console.h"
 #include "devices/process.h"
 
 namespace devices {
-
-void WriteUnchecked(std::string_view text);  // console.cpp
 
 namespace {
 
@@ -37,9 +34,7 @@ void CheckBreak() {
   breakPending = false;
   buffer.clear();
   scanPending = false;
-  // With the cursor parked past the screen's edge the caret would land off the screen.
-  if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
-  WriteUnchecked("^C\r\n");
+  WriteBreakReport();
   Halt(255);
 }
 

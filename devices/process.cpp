@@ -1,11 +1,11 @@
 #include "devices/process.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "devices/backend.h"
 #include "devices/files.h"
-#include "devices/headless.h"
 
 namespace devices {
 
@@ -18,8 +18,12 @@ void UseBackend(Backend* b) {
 }
 
 Backend& CurrentBackend() {
-  static HeadlessBackend fallback;
-  return backend ? *backend : fallback;
+  if (backend == nullptr) {
+    // A start-up that forgot UseBackend: nothing could show the screen or give input.
+    std::fputs("devices: no backend in use (UseBackend was not called)\n", stderr);
+    std::abort();
+  }
+  return *backend;
 }
 
 void RunTimeStart() {

@@ -2,6 +2,7 @@
 
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
@@ -47,8 +48,7 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
 }  // namespace
 
 void CopyInstallFiles() {
-  textui::ShadowFlag = true;
-  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+  OpenDialogFrame();  // in the colours in force: the window colours of the steps before
   ShowOverallFrame();
   for (const InstallFile& row : InstallFiles) {
     CopyFile(row.sourceName, row.destName, row.diskName);

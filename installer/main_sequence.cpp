@@ -38,7 +38,6 @@ void InstallerMain() {
 void RestorePlainScreen() {
   MouseHide();
   textui::RestoreCursor();
-  UseFirmwareOutput();
   TextBackground(0);
   TextColor(15);
   ClearWindow();

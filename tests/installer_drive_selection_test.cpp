@@ -190,7 +190,7 @@ TEST(DriveSelectionTest, DriveMenuLeftWithoutADriveIsShownAgain) {
   menuBack();
   harness::Extended(harness::kRight);
   menuBack();
-  harness::Key(0, 0x2D);  // Alt+X
+  harness::Key(0, devices::scan::AltLetter('X'));
   menuBack();
   harness::Click(40, 1);
   menuBack();

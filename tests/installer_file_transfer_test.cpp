@@ -16,6 +16,7 @@
 #include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
@@ -61,10 +62,7 @@ class FileTransferTest : public ::testing::Test {
     ASSERT_EQ(devices::IOResult(), 0);
     textui::UseWindowColours();
   }
-  void OpenProgressWindow() {
-    textui::ShadowFlag = true;
-    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  }
+  void OpenProgressWindow() { OpenDialogFrame(); }
 };
 
 // The bar is drawn before each read and counts the block about to be read, so it runs one
@@ -241,9 +239,9 @@ TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
   EXPECT_EQ(r.status, 1);
   medium.ExpectCopied(t3);
   // Files 1 and 2 in the window colours (6 and 4 fills), the rest in the message colours.
-  std::vector<std::uint8_t> expected(10, 0x30);
-  expected.resize(recorder.fileFillAttrs.size(), 0x1F);
-  EXPECT_EQ(recorder.fileFillAttrs, expected);
+  ASSERT_GE(recorder.fileFillAttrs.size(), 10u);
+  int rest = static_cast<int>(recorder.fileFillAttrs.size()) - 10;
+  EXPECT_EQ(recorder.fileFillAttrs, harness::AttrRun({{10, 0x30}, {rest, 0x1F}}));
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30, 0x1F, 0x1F}));
 }
 

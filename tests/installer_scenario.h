@@ -14,7 +14,7 @@
 
 #include "devices/backend.h"
 #include "devices/console.h"
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
 #include "tests/harness/harness.h"
 
 namespace scenario {
@@ -201,7 +201,8 @@ inline void ExpectPlainScreen() {
 
 // Passes everything to the harness's headless console, and notes each fill written to the
 // file bar (row 17) and the overall bar (row 20): the number of full blocks written from
-// column 9.
+// column 9. A fill the bar shows already is not written again, only a console write of
+// nothing is made with the cursor parked: then the fill the bar shows counts.
 struct BarRecorder : devices::Backend {
   devices::HeadlessBackend& inner = harness::Backend();
   std::vector<int> fileFills, overallFills;
@@ -220,10 +221,23 @@ struct BarRecorder : devices::Backend {
   }
   void Drawn() override {
     const auto& c = devices::Console;
-    int row = c.cursorRow, written = c.cursorColumn - 9;
-    if ((row != 17 && row != 20) || written <= 0) return;
-    const devices::ScreenCell& first = c.cells[(row - 1) * devices::kColumns + 8];
-    if (first.character != 0xDB) return;
+    if (c.cursorColumn == devices::kColumns + 1 && c.cursorRow == devices::kRows) {
+      if (!Note(17, Shown(17))) Note(20, Shown(20));
+      return;
+    }
+    Note(c.cursorRow, c.cursorColumn - 9);
+  }
+  // The run of full blocks from column 9.
+  static int Shown(int row) {
+    int n = 0;
+    while (n < 61 && devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
+      ++n;
+    return n;
+  }
+  bool Note(int row, int written) {
+    if ((row != 17 && row != 20) || written <= 0) return false;
+    const devices::ScreenCell& first = devices::Console.cells[(row - 1) * devices::kColumns + 8];
+    if (first.character != 0xDB) return false;
     if (row == 17) {
       fileFills.push_back(written);
       fileFillAttrs.push_back(first.attribute);
@@ -232,6 +246,7 @@ struct BarRecorder : devices::Backend {
       overallFills.push_back(written);
       overallFillAttrs.push_back(first.attribute);
     }
+    return true;
   }
 };
 

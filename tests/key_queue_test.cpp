@@ -15,19 +15,19 @@ class KeyQueueTest : public ::testing::Test {
 };
 
 TEST_F(KeyQueueTest, ExtendedKeyComesOutAsZeroThenItsScanCode) {
-  harness::Preload({{0, 0x50}});
+  harness::Preload({{0, harness::kDown}});
   EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(NextKey(), 0);
   EXPECT_TRUE(KeyWaiting());
-  EXPECT_EQ(NextKey(), 0x50);
+  EXPECT_EQ(NextKey(), harness::kDown);
   EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(KeyQueueTest, PushedKeys) {
-  PushKey(0, 0x50);
+  PushKey(0, harness::kDown);
   PushKey(13, 0);
   EXPECT_EQ(NextKey(), 0);
-  EXPECT_EQ(NextKey(), 0x50);
+  EXPECT_EQ(NextKey(), harness::kDown);
   EXPECT_EQ(NextKey(), 13);
   EXPECT_EQ(KeyQueue.count, 0);
   EXPECT_FALSE(KeyWaiting());
@@ -48,7 +48,7 @@ TEST_F(KeyQueueTest, CharacterCode255ComesOutAsZeroThenZero) {
 }
 
 TEST_F(KeyQueueTest, ClearKeysBetweenTheTwoBytesDropsThePendingScanCode) {
-  harness::Preload({{0, 0x48}, {'x', 0x2D}});
+  harness::Preload({{0, harness::kUp}, {'x', 0x2D}});
   EXPECT_EQ(NextKey(), 0);
   ClearKeys();
   EXPECT_FALSE(KeyWaiting()) << "the keyboard buffer was drained too";
@@ -66,7 +66,7 @@ TEST_F(KeyQueueTest, NextKeyWaitsForAKey) {
 }
 
 TEST_F(KeyQueueTest, The256thEntryIsDropped) {
-  PushKey(0, 0x50);
+  PushKey(0, harness::kDown);
   for (int i = 0; i < 254; ++i) PushKey(static_cast<std::uint8_t>('a' + i % 26), 0);
   PushKey('!', 0);  // the 256th
   EXPECT_EQ(KeyQueue.count, 255);
@@ -75,14 +75,14 @@ TEST_F(KeyQueueTest, The256thEntryIsDropped) {
   harness::Preload({{'z', 0}});
   EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(KeyQueue.count, 255);
-  EXPECT_EQ(NextKey(), 0x50);
+  EXPECT_EQ(NextKey(), harness::kDown);
   for (int i = 0; i < 254; ++i) ASSERT_EQ(NextKey(), 'a' + i % 26) << i;
   EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(KeyQueueTest, FullQueueDropsTypedKeysWhole) {
   for (int i = 0; i < 255; ++i) PushKey('k', 0);
-  harness::Preload({{0, 0x4B}, {'m', 0}});
+  harness::Preload({{0, harness::kLeft}, {'m', 0}});
   EXPECT_TRUE(KeyWaiting());
   EXPECT_EQ(KeyQueue.count, 255);
   for (int i = 0; i < 255; ++i) EXPECT_EQ(NextKey(), 'k');

@@ -7,6 +7,7 @@
 
 #include "devices/mouse.h"
 #include "devices/mouse_driver.h"
+#include "devices/scan_codes.h"
 #include "tests/harness/harness.h"
 #include "textui/key_queue.h"
 #include "textui/menus.h"
@@ -27,6 +28,7 @@ using harness::kUp;
 using harness::Mouse;
 using harness::Row;
 using namespace textui;
+namespace scan = devices::scan;
 
 constexpr std::uint8_t kDesk = 0x71, kMenu = 0x70, kHot = 0x74, kShadow = 0x08;
 constexpr std::uint8_t kBar = 0x20, kBarHot = 0x24;  // black and red on green
@@ -52,9 +54,11 @@ std::vector<std::uint8_t> ItemRowAttrs(bool bar) {
 
 class MenuLoopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartWithTheMenu(); }
+  // A fresh machine with the test menu: for each test, and for each case of a table.
+  void StartWithTheMenu() {
     harness::StartUI();
-    CreateMenu(kMenuId, 2);
+    CreateMenu(kMenuId, kSingleFrame);
     AddMenuItem(kMenuId, 10, Str(" Eins "), 2);
     AddMenuItem(kMenuId, 20, Str(" Zwei "), 2);
     AddMenuItem(kMenuId, 30, Str(" Drei "), 2);
@@ -104,7 +108,7 @@ TEST_F(MenuLoopTest, UpAndDownMoveTheBarAndWrap) {
       {{kUp, kUp, kDown}, 3},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     for (std::uint8_t scan : c.scans) Extended(scan);
     Key(kEnter);
@@ -120,7 +124,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
     int item;
   } cases[] = {{"d", 3}, {"D", 3}, {"z", 2}, {"E", 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Type(c.typed);  // no Enter follows
     EXPECT_EQ(Select(), c.item * 10) << c.typed;
@@ -130,7 +134,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
 }
 
 TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 1, Str(" Alpha "), 2);
   AddMenuItem(200, 2, Str(" Anton "), 2);
   AddMenuItem(200, 3, Str(" 3 Drei "), 2);
@@ -150,12 +154,12 @@ TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
 TEST_F(MenuLoopTest, OtherKeysDoNothing) {
   Show();
   harness::Type("qx!");
-  Key(9);          // Tab
-  Extended(0x47);  // Home
-  Extended(0x4F);  // End
-  Extended(0x49);  // PgUp
-  Extended(0x3C);  // F2
-  Key(kEsc);       // no close box
+  Key(9);  // Tab
+  Extended(scan::kHome);
+  Extended(scan::kEnd);
+  Extended(scan::kPgUp);
+  Extended(scan::F(2));
+  Key(kEsc);  // no close box
   harness::Do([this] { ExpectBarOn(1); });
   Key(kEnter);
   EXPECT_EQ(Select(), 10);
@@ -179,11 +183,11 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
   } cases[] = {
       {"Right", kRight, {0, kRight, kEnter}},
       {"Left", kLeft, {0, kLeft, kEnter}},
-      {"Alt+X", 0x2D, {0, 0x2D}},
-      {"Alt+A", 0x1E, {0, 0x1E}},
+      {"Alt+X", scan::AltLetter('X'), {0, scan::AltLetter('X')}},
+      {"Alt+A", scan::AltLetter('a'), {0, scan::AltLetter('A')}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     devices::ScreenBuffer before = devices::Console.cells;
     Show();
     Extended(kDown);
@@ -210,7 +214,7 @@ TEST_F(MenuLoopTest, APushedDownArrowPreSelectsTheNextItem) {
     int item;
   } cases[] = {{1, 2}, {2, 3}, {3, 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     TheMenu().selection = c.remembered;
     Show();
     PushKey(0, kDown);
@@ -257,7 +261,7 @@ TEST_F(MenuLoopTest, ClicksOffTheItemsAndOtherButtonsDoNothing) {
       {"middle button", 23, 8, 4},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     Mouse(c.column, c.row, c.buttons);
     Mouse(c.column, c.row, 0);
@@ -293,7 +297,7 @@ TEST_F(MenuLoopTest, AKeyReadInTheSamePassTakesPrecedence) {
     std::int16_t result;
   } cases[] = {{"Enter", {kEnter, 0}, 10}, {"hotkey", {'z', 0}, 20}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Preload({c.key});
     devices::DeliverMouse(24, 8, 1);  // on " Drei "
@@ -330,7 +334,7 @@ TEST_F(MenuLoopTest, AClickOnTheTopRowLeavesAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AnItemOfValueMinusOneStartsTheLoopAgain) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, -1, Str(" Minus "), 2);
   AddMenuItem(200, 5, Str(" Fünf "), 2);
   ShowMenu(200, 40, 5, false);
@@ -355,7 +359,7 @@ TEST_F(MenuLoopTest, AMenuNotShownGivesNothingAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 7, Str(""), 0);
   AddMenuItem(200, 8, Str(""), 0);
   ShowMenu(200, 40, 5, false);
@@ -366,20 +370,10 @@ TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
   EXPECT_EQ(devices::Console.cells, shown);
 }
 
-TEST_F(MenuLoopTest, IsAltLetterKnowsExactlyTheAltLetterScanCodes) {
-  int count = 0;
-  for (int scan = 0; scan < 256; ++scan)
-    if (IsAltLetter(static_cast<std::uint8_t>(scan))) ++count;
-  EXPECT_EQ(count, 26);
-  for (std::uint8_t scan : {0x1E, 0x2D, 0x2C, 0x10, 0x32}) EXPECT_TRUE(IsAltLetter(scan)) << scan;
-  for (std::uint8_t scan : {0x00, 0x48, 0x50, 0x4B, 0x4D, 0x3B, 0x0F, 0x1C})
-    EXPECT_FALSE(IsAltLetter(scan)) << int(scan);
-}
-
 // Of a menu with more than 20 items only the 20 on show take part: the bar wraps within them
 // and never paints the frame, the shadow or the screen below.
 TEST_F(MenuLoopTest, OnlyTheTwentyItemsOnShowTakePart) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   for (int i = 1; i <= 24; ++i)
     AddMenuItem(200, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
                 2);

@@ -20,6 +20,12 @@ devices::Text<79> HelpFileName("HELP");
 const std::uint16_t* HelpTopic = nullptr;
 bool HelpBusy = false;
 
+void ResetHelpViewer() {
+  HelpFileName = devices::Text<79>("HELP");
+  HelpTopic = nullptr;
+  HelpBusy = false;
+}
+
 namespace {
 
 // The window covers rows 2 to 24; text stops above its bottom frame.
@@ -80,8 +86,7 @@ void Closing(Request& r) {
   devices::IOResult();
   ShadowFlag = r.shadow;
   PopStatus();
-  // The background's top bit is the blink bit, which the foreground carries as 16.
-  SetColours(static_cast<std::uint8_t>(r.fore | ((r.back & 8) ? 16 : 0)), r.back);
+  RestoreColours(r.fore, r.back);
   HelpBusy = false;
   devices::MouseShow();
 }

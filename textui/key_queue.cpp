@@ -1,6 +1,7 @@
 #include "textui/key_queue.h"
 
 #include "devices/keyboard.h"
+#include "devices/scan_codes.h"
 #include "textui/help_viewer.h"
 
 namespace textui {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::int16_t kCapacity = 255;
 constexpr std::uint8_t kStoredZero = 255;
-constexpr std::uint8_t kScanF1 = 0x3B;
 
 std::uint8_t Stored(std::uint8_t b) {
   return b == 0 ? kStoredZero : b;
@@ -40,7 +40,7 @@ void PollKeys() {
     std::uint8_t c = devices::ReadKey();
     std::uint8_t s = 0;
     if (c == 0) s = devices::ReadKey();
-    if (c == 0 && s == kScanF1) {
+    if (c == 0 && s == devices::scan::kF1) {
       HelpViewer();
       continue;
     }

@@ -1,4 +1,4 @@
-#include "devices/headless.h"
+#include "devices/headless/headless.h"
 
 #include <cstdio>
 

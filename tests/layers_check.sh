@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The layers hold in the built code: the DOS services and the library know no terminal, and
+# the program carries no headless console.
+#   tests/layers_check.sh BUILD_DIR
+set -u
+build=$1
+fail=0
+check() {
+  local what=$1 file=$2 pattern=$3 found
+  found=$(nm -C "$file" 2>/dev/null | grep -E "$pattern" | head -5)
+  if [ -n "$found" ]; then
+    echo "FAIL: $what"
+    echo "$found"
+    fail=1
+  fi
+}
+for lib in devices textui; do
+  [ -f "$build/lib$lib.a" ] || { echo "FAIL: no $build/lib$lib.a"; exit 1; }
+  check "lib$lib.a refers to the terminal layer" "$build/lib$lib.a" \
+    'devices::terminal::|StartTerminal|setupterm|tigetstr|tcsetattr'
+  check "lib$lib.a refers to the headless console" "$build/lib$lib.a" '[Hh]eadless'
+done
+[ -x "$build/installer" ] || { echo "FAIL: no $build/installer"; exit 1; }
+check "the installer carries the headless console" "$build/installer" '[Hh]eadless'
+nm -C "$build/installer" | grep -q 'devices::StartTerminal' ||
+  { echo "FAIL: the installer has no terminal backend"; fail=1; }
+[ $fail -eq 0 ] && echo "layers: ok"
+exit $fail
