@@ -21,8 +21,8 @@ constexpr std::array<const char*, 16> kPalette = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-constexpr int kLine = 2;     // thickness of a frame line
-constexpr int kDouble = 3;   // distance of each line of a double line from the cell's middle
+constexpr int kLine = 2;    // thickness of a frame line
+constexpr int kDouble = 3;  // distance of each line of a double line from the cell's middle
 constexpr int kShadeTile = 4;
 
 struct Rect {
@@ -124,9 +124,7 @@ void AxisLines(int before, int after, int crossBefore, int crossAfter, int middl
     if (sameSide) return farLine;
     return otherSide && !before ? nearLine : middle;
   };
-  auto sides = [](int style) {
-    return style == 1 ? std::vector<int>{0} : std::vector<int>{-1, 1};
-  };
+  auto sides = [](int style) { return style == 1 ? std::vector<int>{0} : std::vector<int>{-1, 1}; };
   if (before)
     for (int side : sides(before)) out.push_back({0, end(side) + half, across + side * kDouble});
   if (after)
@@ -139,7 +137,8 @@ void BoxRects(const Arms& a, int x, int y, std::vector<Rect>& out) {
   std::vector<Segment> across, down;
   AxisLines(a.left, a.right, a.up, a.down, kCellWidth / 2, kCellHeight / 2, kCellWidth, across);
   AxisLines(a.up, a.down, a.left, a.right, kCellHeight / 2, kCellWidth / 2, kCellHeight, down);
-  for (const Segment& s : across) out.push_back({x + s.from, y + s.at - half, s.to - s.from, kLine});
+  for (const Segment& s : across)
+    out.push_back({x + s.from, y + s.at - half, s.to - s.from, kLine});
   for (const Segment& s : down) out.push_back({x + s.at - half, y + s.from, kLine, s.to - s.from});
 }
 
@@ -147,13 +146,26 @@ void BoxRects(const Arms& a, int x, int y, std::vector<Rect>& out) {
 bool BlockRect(std::uint8_t c, int x, int y, Rect& r) {
   const int w = kCellWidth, h = kCellHeight;
   switch (c) {
-    case 0xDB: r = {x, y, w, h}; return true;
-    case 0xDC: r = {x, y + h / 2, w, h - h / 2}; return true;
-    case 0xDD: r = {x, y, w / 2, h}; return true;
-    case 0xDE: r = {x + w / 2, y, w - w / 2, h}; return true;
-    case 0xDF: r = {x, y, w, h / 2}; return true;
-    case 0xFE: r = {x + w / 5, y + h * 3 / 10, w * 3 / 5, h * 2 / 5}; return true;
-    default: return false;
+    case 0xDB:
+      r = {x, y, w, h};
+      return true;
+    case 0xDC:
+      r = {x, y + h / 2, w, h - h / 2};
+      return true;
+    case 0xDD:
+      r = {x, y, w / 2, h};
+      return true;
+    case 0xDE:
+      r = {x + w / 2, y, w - w / 2, h};
+      return true;
+    case 0xDF:
+      r = {x, y, w, h / 2};
+      return true;
+    case 0xFE:
+      r = {x + w / 5, y + h * 3 / 10, w * 3 / 5, h * 2 / 5};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -167,10 +179,14 @@ bool IsBlank(std::uint8_t c) {
 
 std::string Escaped(std::uint32_t codePoint) {
   switch (codePoint) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: break;
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      break;
   }
   std::string s;
   devices::AppendUtf8(s, codePoint);
@@ -179,17 +195,14 @@ std::string Escaped(std::uint32_t codePoint) {
 
 std::string ShadePattern(int level, int colour) {
   // A quarter, a half or three quarters of each tile in the foreground colour.
-  static constexpr int kSquares[3][3][2] = {{{0, 0}, {-1, -1}, {-1, -1}},
-                                            {{0, 0}, {2, 2}, {-1, -1}},
-                                            {{0, 0}, {2, 2}, {2, 0}}};
+  static constexpr int kSquares[3][3][2] = {
+      {{0, 0}, {-1, -1}, {-1, -1}}, {{0, 0}, {2, 2}, {-1, -1}}, {{0, 0}, {2, 2}, {2, 0}}};
   std::string id = "s" + std::to_string(level) + "c" + std::to_string(colour);
   std::string p = "<pattern id=\"" + id + "\" width=\"" + std::to_string(kShadeTile) +
                   "\" height=\"" + std::to_string(kShadeTile) +
-                  "\" patternUnits=\"userSpaceOnUse\"><path fill=\"" + kPalette[colour] +
-                  "\" d=\"";
+                  "\" patternUnits=\"userSpaceOnUse\"><path fill=\"" + kPalette[colour] + "\" d=\"";
   for (const auto& sq : kSquares[level - 1])
-    if (sq[0] >= 0)
-      p += "M" + std::to_string(sq[0]) + " " + std::to_string(sq[1]) + "h2v2h-2z";
+    if (sq[0] >= 0) p += "M" + std::to_string(sq[0]) + " " + std::to_string(sq[1]) + "h2v2h-2z";
   return p + "\"/></pattern>\n";
 }
 
@@ -201,8 +214,8 @@ std::string ScreenSvg(const devices::ScreenBuffer& cells) {
   std::map<std::pair<int, int>, std::vector<Rect>> shades;  // (level, colour)
   std::array<int, 8> backCount{};
   for (const auto& cell : cells) ++backCount[(cell.attribute >> 4) & 7];
-  const int commonBack = static_cast<int>(
-      std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
+  const int commonBack =
+      static_cast<int>(std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
 
   std::string text;
   for (int row = 0; row < kRows; ++row) {
@@ -234,8 +247,7 @@ std::string ScreenSvg(const devices::ScreenBuffer& cells) {
       }
       const int fore = cells[row * kColumns + col].attribute & 0x0F;
       std::string xs, chars;
-      for (; col < kColumns && glyph(col) &&
-             (cells[row * kColumns + col].attribute & 0x0F) == fore;
+      for (; col < kColumns && glyph(col) && (cells[row * kColumns + col].attribute & 0x0F) == fore;
            ++col) {
         if (!xs.empty()) xs += ' ';
         xs += std::to_string(col * kCellWidth);
