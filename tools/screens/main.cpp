@@ -131,8 +131,8 @@ void InChild(const std::string& what, const std::function<void(Run&)>& script,
     }
     return;
   }
-  char templ[] = "/tmp/screens-XXXXXX";
-  if (!mkdtemp(templ)) {
+  std::string templ = (fs::temp_directory_path() / "screens-XXXXXX").string();
+  if (!mkdtemp(templ.data())) {
     std::perror("screens: mkdtemp");
     _exit(1);
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +25,18 @@ constexpr std::array<const char*, 16> kPalette = {
 constexpr int kLine = 2;    // thickness of a frame line
 constexpr int kDouble = 3;  // distance of each line of a double line from the cell's middle
 constexpr int kShadeTile = 4;
+
+// Appends texts and numbers to a string.
+void AddPart(std::string& out, std::string_view text) {
+  out += text;
+}
+void AddPart(std::string& out, int number) {
+  out += std::to_string(number);
+}
+template <typename... Parts>
+void Add(std::string& out, const Parts&... parts) {
+  (AddPart(out, parts), ...);
+}
 
 struct Rect {
   int x, y, w, h;
@@ -61,9 +74,7 @@ std::vector<Rect> Merge(std::vector<Rect> rects) {
 
 std::string PathOf(const std::vector<Rect>& rects) {
   std::string d;
-  for (const Rect& r : Merge(rects))
-    d += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" + std::to_string(r.w) + "v" +
-         std::to_string(r.h) + "h-" + std::to_string(r.w) + "z";
+  for (const Rect& r : Merge(rects)) Add(d, "M", r.x, " ", r.y, "h", r.w, "v", r.h, "h-", r.w, "z");
   return d;
 }
 
@@ -193,17 +204,23 @@ std::string Escaped(std::uint32_t codePoint) {
   return s;
 }
 
+std::string ShadeId(int level, int colour) {
+  std::string id;
+  Add(id, "s", level, "c", colour);
+  return id;
+}
+
 std::string ShadePattern(int level, int colour) {
   // A quarter, a half or three quarters of each tile in the foreground colour.
   static constexpr int kSquares[3][3][2] = {
       {{0, 0}, {-1, -1}, {-1, -1}}, {{0, 0}, {2, 2}, {-1, -1}}, {{0, 0}, {2, 2}, {2, 0}}};
-  std::string id = "s" + std::to_string(level) + "c" + std::to_string(colour);
-  std::string p = "<pattern id=\"" + id + "\" width=\"" + std::to_string(kShadeTile) +
-                  "\" height=\"" + std::to_string(kShadeTile) +
-                  "\" patternUnits=\"userSpaceOnUse\"><path fill=\"" + kPalette[colour] + "\" d=\"";
+  std::string p;
+  Add(p, "<pattern id=\"", ShadeId(level, colour), "\" width=\"", kShadeTile, "\" height=\"",
+      kShadeTile, "\" patternUnits=\"userSpaceOnUse\"><path fill=\"", kPalette[colour], "\" d=\"");
   for (const auto& sq : kSquares[level - 1])
-    if (sq[0] >= 0) p += "M" + std::to_string(sq[0]) + " " + std::to_string(sq[1]) + "h2v2h-2z";
-  return p + "\"/></pattern>\n";
+    if (sq[0] >= 0) Add(p, "M", sq[0], " ", sq[1], "h2v2h-2z");
+  Add(p, "\"/></pattern>\n");
+  return p;
 }
 
 }  // namespace
@@ -253,36 +270,36 @@ std::string ScreenSvg(const devices::ScreenBuffer& cells) {
         xs += std::to_string(col * kCellWidth);
         chars += Escaped(devices::kCp437ToUnicode[cells[row * kColumns + col].character]);
       }
-      text += "<text x=\"" + xs + "\" y=\"" + std::to_string(y + kCellHeight * 3 / 4) +
-              "\" fill=\"" + kPalette[fore] + "\">" + chars + "</text>\n";
+      Add(text, "<text x=\"", xs, "\" y=\"", y + kCellHeight * 3 / 4, "\" fill=\"", kPalette[fore],
+          "\">", chars, "</text>\n");
     }
   }
 
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-                    "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-                    std::to_string(width) + " " + std::to_string(height) + "\">\n";
+  std::string svg;
+  Add(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", width, "\" height=\"", height,
+      "\" viewBox=\"0 0 ", width, " ", height, "\">\n");
   if (!shades.empty()) {
     svg += "<defs>\n";
     for (const auto& [key, rects] : shades) svg += ShadePattern(key.first, key.second);
     svg += "</defs>\n";
   }
   svg += "<g shape-rendering=\"crispEdges\">\n";
-  svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" fill=\"" + kPalette[commonBack] + "\"/>\n";
+  Add(svg, "<rect width=\"", width, "\" height=\"", height, "\" fill=\"", kPalette[commonBack],
+      "\"/>\n");
   for (int c = 0; c < 8; ++c)
     if (!back[c].empty())
-      svg += "<path fill=\"" + std::string(kPalette[c]) + "\" d=\"" + PathOf(back[c]) + "\"/>\n";
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(back[c]), "\"/>\n");
   for (const auto& [key, rects] : shades)
-    svg += "<path fill=\"url(#s" + std::to_string(key.first) + "c" + std::to_string(key.second) +
-           ")\" d=\"" + PathOf(rects) + "\"/>\n";
+    Add(svg, "<path fill=\"url(#", ShadeId(key.first, key.second), ")\" d=\"", PathOf(rects),
+        "\"/>\n");
   for (int c = 0; c < 16; ++c)
     if (!solid[c].empty())
-      svg += "<path fill=\"" + std::string(kPalette[c]) + "\" d=\"" + PathOf(solid[c]) + "\"/>\n";
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(solid[c]), "\"/>\n");
   svg += "</g>\n";
-  svg +=
+  Add(svg,
       "<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, 'Liberation Mono', monospace\" "
-      "font-size=\"16\">\n" +
-      text + "</g>\n</svg>\n";
+      "font-size=\"16\">\n",
+      text, "</g>\n</svg>\n");
   return svg;
 }
 
@@ -297,7 +314,7 @@ std::string ScreenText(const devices::ScreenBuffer& cells) {
       if (c != ' ') kept = static_cast<int>(line.size());
     }
     line.resize(static_cast<std::size_t>(kept));
-    out += line + "\n";
+    Add(out, line, "\n");
   }
   return out;
 }
