@@ -119,7 +119,8 @@ void ExpectSameAs(const Outcome& withF1, const Outcome& without) {
   EXPECT_EQ(withF1.okay.row, without.okay.row);
   for (int c = 0; c < textui::kSavedColumns; ++c)
     for (int r = 0; r < textui::kSavedRows; ++r)
-      ASSERT_EQ(withF1.okay.saved[c][r], without.okay.saved[c][r]) << "saved cell " << c << ", " << r;
+      ASSERT_EQ(withF1.okay.saved[c][r], without.okay.saved[c][r])
+          << "saved cell " << c << ", " << r;
 }
 
 // The first source is missing: the diskette prompt over the progress window, in C:\T3.

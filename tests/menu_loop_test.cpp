@@ -54,7 +54,9 @@ std::vector<std::uint8_t> ItemRowAttrs(bool bar) {
 
 class MenuLoopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartWithTheMenu(); }
+  // A fresh machine with the test menu: for each test, and for each case of a table.
+  void StartWithTheMenu() {
     harness::StartUI();
     CreateMenu(kMenuId, kSingleFrame);
     AddMenuItem(kMenuId, 10, Str(" Eins "), 2);
@@ -106,7 +108,7 @@ TEST_F(MenuLoopTest, UpAndDownMoveTheBarAndWrap) {
       {{kUp, kUp, kDown}, 3},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     for (std::uint8_t scan : c.scans) Extended(scan);
     Key(kEnter);
@@ -122,7 +124,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
     int item;
   } cases[] = {{"d", 3}, {"D", 3}, {"z", 2}, {"E", 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Type(c.typed);  // no Enter follows
     EXPECT_EQ(Select(), c.item * 10) << c.typed;
@@ -185,7 +187,7 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
       {"Alt+A", scan::AltLetter('a'), {0, scan::AltLetter('A')}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     devices::ScreenBuffer before = devices::Console.cells;
     Show();
     Extended(kDown);
@@ -212,7 +214,7 @@ TEST_F(MenuLoopTest, APushedDownArrowPreSelectsTheNextItem) {
     int item;
   } cases[] = {{1, 2}, {2, 3}, {3, 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     TheMenu().selection = c.remembered;
     Show();
     PushKey(0, kDown);
@@ -259,7 +261,7 @@ TEST_F(MenuLoopTest, ClicksOffTheItemsAndOtherButtonsDoNothing) {
       {"middle button", 23, 8, 4},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     Mouse(c.column, c.row, c.buttons);
     Mouse(c.column, c.row, 0);
@@ -295,7 +297,7 @@ TEST_F(MenuLoopTest, AKeyReadInTheSamePassTakesPrecedence) {
     std::int16_t result;
   } cases[] = {{"Enter", {kEnter, 0}, 10}, {"hotkey", {'z', 0}, 20}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Preload({c.key});
     devices::DeliverMouse(24, 8, 1);  // on " Drei "

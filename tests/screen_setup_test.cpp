@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "devices/backend.h"
-
 #include "devices/console.h"
 #include "devices/mouse.h"
 #include "tests/harness/harness.h"

@@ -8,27 +8,12 @@ namespace {
 
 using namespace devices::terminal;
 
-TEST(Locale, Utf8IsTakenFromTheFirstSetVariable) {
-  struct Case {
-    const char *all, *ctype, *lang;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
-      {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
-      {"C", nullptr, "de_DE.UTF-8", false},  // LC_ALL wins
-      {"", "en_US.UTF-8", "C", true},        // an empty one does not count
-      {nullptr, "POSIX", "de_DE.UTF-8", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
-}
-
 struct Environment : testing::Test {
-  void SetUp() override { unsetenv("NO_COLOR"); }
-  void TearDown() override { unsetenv("NO_COLOR"); }
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+  }
 };
 
 TEST_F(Environment, ScreenDescription) {
@@ -97,6 +82,28 @@ TEST_F(Environment, UnknownTerminalIsTakenAsAnsiAndDumbOneRefused) {
   EXPECT_EQ(Expand(caps.cup, 0, 0), "\x1b[1;1H");
   EXPECT_FALSE(LoadCaps("dumb", -1, caps, error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Environment, TheLocalesCodeSetComesWithTheDescription) {
+  struct Case {
+    const char* term;
+    const char* lang;
+    CodeSet set;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "C.UTF-8", CodeSet::kUtf8},
+      {"xterm-256color", "de_DE.UTF-8", CodeSet::kUtf8},  // missing here: read from the name
+      {"vt220", "de_DE.ISO-8859-1", CodeSet::kLatin1},
+      {"no-such-terminal-here", "de_DE.ISO-8859-15", CodeSet::kLatin9},
+      {"vt100", "C", CodeSet::kOther},
+  };
+  for (const Case& c : cases) {
+    setenv("LANG", c.lang, 1);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadCaps(c.term, -1, caps, error)) << error;
+    EXPECT_EQ(caps.codeSet, c.set) << c.term << " " << c.lang;
+  }
 }
 
 }  // namespace

@@ -16,15 +16,17 @@ constexpr auto kNoticeSizeBefore = "Das Fenster hat jetzt "_cp;
 constexpr auto kNoticeSizeAfter = " Zeichen."_cp;
 constexpr auto kNoticeBreak = "Strg+C beendet das Programm."_cp;
 
-// The plain screen's light grey on black: shown in the terminal's own colours.
+// The plain screen's light grey and white on black: shown in the terminal's own colours (white
+// as their bold), so that a light terminal stays light.
 constexpr std::uint8_t kPlainAttribute = 0x07;
+constexpr std::uint8_t kPlainBrightAttribute = 0x0F;
 
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
 }
 
 bool UsesLineDrawing(const Renderer& r) {
-  return !r.caps.utf8 && !r.caps.smacs.empty();
+  return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
 }
 
 void Move(Renderer& r, int row, int column, std::string& out) {
@@ -127,7 +129,10 @@ void CellFromReset(const Renderer& r, ScreenCell c, std::string& out) {
 Style StyleFor(std::uint8_t a, const TerminalCaps& caps) {
   Style s;
   bool blink = (a & 0x80) != 0;
-  if (a == kPlainAttribute && !Monochrome(caps)) return s;  // a light terminal stays light
+  if (!Monochrome(caps) && (a == kPlainAttribute || a == kPlainBrightAttribute)) {
+    s.bold = a == kPlainBrightAttribute;
+    return s;
+  }
   if (Monochrome(caps)) {
     int fg = a & 7, bg = (a >> 4) & 7;
     bool bright = (a & 8) != 0;

@@ -24,8 +24,9 @@ struct Style {
 
 // The look of an attribute: 16 foreground and 8 background colours (bright as bold on
 // 8-colour terminals) and blink, or a monochrome display's normal, bright, reverse,
-// underline and blank. Light grey on black is the terminal's own default colours, so the
-// plain screen at the end looks like the shell around it, also on a light terminal.
+// underline and blank. Light grey on black is the terminal's own default colours and white on
+// black their bold, so the plain screen at the end looks like the shell around it, also on a
+// light terminal.
 Style StyleFor(std::uint8_t attribute, const TerminalCaps& caps);
 
 // The attribute of the pointer's cell as a DOS driver's text cursor shows it.

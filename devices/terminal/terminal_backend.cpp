@@ -285,7 +285,7 @@ struct TerminalBackend final : Backend {
       tailHeight = -1;
       // A release may have been lost (dropped with the input at a stop, or sent while the
       // notice showed): no button counts as held.
-      decoder.buttons = 0;
+      ReleaseButtons(decoder);
       ReleaseMouseButtons();
     }
     if (notes.continued) allMotion = false;  // raw mode came back with button tracking
@@ -309,7 +309,8 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
-  b.decoder.utf8 = b.caps.utf8;
+  b.decoder.codeSet = b.caps.codeSet;
+  b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = b.caps.keys;
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;

@@ -56,21 +56,6 @@ bool Monochrome(const TerminalCaps& caps) {
   return caps.colours < 8 || caps.noColor;
 }
 
-bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* locale = nullptr;
-  for (const char* v : {lcAll, lcCtype, lang}) {
-    if (v != nullptr && *v != '\0') {
-      locale = v;
-      break;
-    }
-  }
-  if (locale == nullptr) return false;
-  std::string lower;
-  for (const char* p = locale; *p; ++p)
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 std::string WithoutDelays(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -107,7 +92,7 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   TerminalCaps caps;
   caps.name = "ansi";
   caps.colours = colours;
-  caps.utf8 = utf8;
+  caps.codeSet = utf8 ? CodeSet::kUtf8 : CodeSet::kOther;
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.right = "\x1b[%p1%dC";
   caps.sgr0 = "\x1b[m";
@@ -136,18 +121,19 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
 #endif
 
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
-  bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  CodeSet codeSet = LocaleCodeSet();
   int status = 0;
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
     // An unknown terminal is almost always an ANSI one.
-    caps = AnsiCaps(8, utf8);
+    caps = AnsiCaps(8);
+    caps.codeSet = codeSet;
     caps.name = term != nullptr ? term : "";
     caps.noColor = NoColorSet();
     return true;
   }
   caps = TerminalCaps{};
   caps.name = term;
-  caps.utf8 = utf8;
+  caps.codeSet = codeSet;
   caps.noColor = NoColorSet();
   int colours = tigetnum("colors");
   caps.colours = colours > 0 ? colours : 0;

@@ -59,6 +59,7 @@ start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
 tm send-keys -t 0 i
 expect_report "read error" "Fehler beim Lesen der Datei A:\\TAVOREN3.003"
+rmdir "$MEDIUM/TAVOREN3.003"  # the medium script leaves directories it did not make alone
 
 echo "-- a file named T3 where the directory should be"
 make_medium "$build" 10000 10000 10000 10000 || exit 1

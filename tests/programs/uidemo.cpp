@@ -6,6 +6,8 @@
 //      the choice is shown as "Wahl: n"
 //   p: 131072 progress bar redraws, as the copy of 256 MiB in 2048-byte blocks makes them;
 //      the time taken is shown as "Fortschritt: n ms"
+//   w: two seconds later, whatever the window's size then, a plain screen with a closing
+//      text of three lines and status 7
 //   Ctrl-C: Ctrl-Break (255)
 #include <chrono>
 #include <cstdio>
@@ -81,6 +83,16 @@ void Progress() {
   Show(12, Ascii("Fortschritt: " + std::to_string(ms.count()) + " ms"));
 }
 
+[[noreturn]] void EndLater() {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end) KeyPressed();
+  installer::RestorePlainScreen();
+  WriteLine(Ascii("Das Testprogramm ist zu Ende."));
+  WriteLine();
+  WriteLine(Ascii("Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."));
+  Halt(7);
+}
+
 }  // namespace
 
 int main() {
@@ -116,6 +128,7 @@ int main() {
       if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
       if (c == 'm') Choose();
       if (c == 'p') Progress();
+      if (c == 'w') EndLater();
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;
