@@ -38,10 +38,6 @@ void Add(std::string& out, const Parts&... parts) {
   (AddPart(out, parts), ...);
 }
 
-struct Rect {
-  int x, y, w, h;
-};
-
 // Adjacent rectangles of the same height in a row, then of the same width in a column, become
 // one, so long lines and areas come out as a few shapes.
 std::vector<Rect> Merge(std::vector<Rect> rects) {
@@ -224,6 +220,20 @@ std::string ShadePattern(int level, int colour) {
 }
 
 }  // namespace
+
+bool GlyphShapes(std::uint8_t character, std::vector<Rect>& out) {
+  Rect r;
+  Arms arms;
+  if (BlockRect(character, 0, 0, r)) {
+    out.push_back(r);
+    return true;
+  }
+  if (BoxArms(character, arms)) {
+    BoxRects(arms, 0, 0, out);
+    return true;
+  }
+  return false;
+}
 
 std::string ScreenSvg(const devices::ScreenBuffer& cells) {
   const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
