@@ -79,6 +79,10 @@ void DeliverMouse(int column, int row, std::uint8_t buttons) {
   if (driver.events.size() < 1024) driver.events.push_back(MouseEvent{column, row, buttons});
 }
 
+bool MouseEventsWaiting() {
+  return !driver.events.empty();
+}
+
 void ResetMouseDriver() {
   driver = DriverState{};
   Centre();
