@@ -1,8 +1,10 @@
 #include "devices/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -139,6 +141,7 @@ Resolved ResolveParsed(const Parsed& p) {
   bool exists = true;
   for (std::size_t i = 0; i < p.parts.size(); ++i) {
     bool last = i + 1 == p.parts.size();
+    const std::string asGiven = Cp437ToUtf8(p.parts[i]);  // the name for a new file or directory
     if (exists) {
       if (!IsDirectory(host)) {
         exists = false;
@@ -149,7 +152,7 @@ Resolved ResolveParsed(const Parsed& p) {
           continue;
         }
         if (last) {
-          host += "/" + Cp437ToUtf8(p.parts[i]);
+          host += "/" + asGiven;
           r.hostPath = host;
           r.parentExists = true;
           return r;
@@ -157,7 +160,7 @@ Resolved ResolveParsed(const Parsed& p) {
         exists = false;
       }
     }
-    host += "/" + Cp437ToUtf8(p.parts[i]);
+    host += "/" + asGiven;
   }
   r.hostPath = host;
   r.parentExists = exists && (p.parts.empty() || IsDirectory(fs::path(host).parent_path()));
@@ -184,7 +187,7 @@ std::string Canonical(const std::string& path) {
 std::string DosFromHostRest(const std::string& rest) {
   std::string dos;
   for (auto& part : SplitDos(rest))
-    if (!part.empty()) dos += "\\" + Utf8ToCp437(part);
+    if (!part.empty()) dos.append("\\").append(Utf8ToCp437(part));
   return dos;
 }
 
@@ -349,8 +352,17 @@ bool ResolveInExistingDirectory(const String& dosPath, std::string& hostPath) {
 void MakeDir(const String& path) {
   std::string host;
   if (!ResolveInExistingDirectory(path, host)) return;
-  if (mkdir(host.c_str(), 0777) != 0)
+  if (mkdir(host.c_str(), 0777) != 0) {
     SetIOStatus(errno == ENOENT ? kPathNotFound : DosCodeForErrno(errno, false));
+    return;
+  }
+  // The new directory's entry goes to the disk now, so that files synced into it later are
+  // found after a power cut.
+  std::string parent = fs::path(host).parent_path().string();
+  int fd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0 && errno != EINVAL) SetIOStatus(DosCodeForErrno(errno, true));
+  ::close(fd);
 }
 
 String CurrentDirectory() {

@@ -14,6 +14,7 @@
 #include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
@@ -59,10 +60,7 @@ class FileTransferTest : public ::testing::Test {
     ASSERT_EQ(devices::IOResult(), 0);
     textui::UseWindowColours();
   }
-  void OpenProgressWindow() {
-    textui::ShadowFlag = true;
-    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  }
+  void OpenProgressWindow() { OpenDialogFrame(); }
 };
 
 // The bar is drawn before each read and counts the block about to be read, so it runs one
@@ -120,16 +118,15 @@ TEST_F(FileTransferTest, CopiesEveryRowAndFillsTheOverallBarAfterEachArchive) {
   EXPECT_EQ(textui::WindowStack, nullptr);
 }
 
-// A source above 2 GiB (a sparse file, copied to the null device): sizes and the counter
-// are 64-bit, so the bar grows steadily to full and is drawn for every block from the first
-// filled cell to the end.
+// A source above 2 GiB (a sparse file): sizes and the counter are 64-bit, so the bar grows
+// steadily to full and is drawn for every block from the first filled cell to the end, and
+// the copy has the whole size.
 TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   const std::int64_t size = (std::int64_t{1} << 31) + 5000;
   {
     harness::WriteFile(medium.a / "BIG.BIN", "");
     fs::resize_file(medium.a / "BIG.BIN", static_cast<std::uintmax_t>(size));
   }
-  fs::create_symlink("/dev/null", t3 / "BIG.OUT");
   OpenProgressWindow();
   scenario::BarRecorder recorder;
   recorder.fileFills.reserve(1 << 21);
@@ -144,6 +141,7 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   EXPECT_EQ(recorder.fileFills[recorder.fileFills.size() - 2], 61);
   for (std::size_t i = 1; i < recorder.fileFills.size(); ++i)
     ASSERT_GE(recorder.fileFills[i], recorder.fileFills[i - 1]) << "pass " << i;
+  EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
 // The whole installation from A: to C:, started with Install at the confirmation.
@@ -225,9 +223,9 @@ TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
   EXPECT_EQ(r.status, 1);
   medium.ExpectCopied(t3);
   // Files 1 and 2 in the window colours (6 and 4 fills), the rest in the message colours.
-  std::vector<std::uint8_t> expected(10, 0x30);
-  expected.resize(recorder.fileFillAttrs.size(), 0x1F);
-  EXPECT_EQ(recorder.fileFillAttrs, expected);
+  ASSERT_GE(recorder.fileFillAttrs.size(), 10u);
+  int rest = static_cast<int>(recorder.fileFillAttrs.size()) - 10;
+  EXPECT_EQ(recorder.fileFillAttrs, harness::AttrRun({{10, 0x30}, {rest, 0x1F}}));
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30, 0x1F, 0x1F}));
 }
 

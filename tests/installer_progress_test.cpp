@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "devices/keyboard.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "tests/installer_scenario.h"
@@ -48,9 +49,7 @@ class ProgressWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harness::StartUI();
-    textui::ShadowFlag = true;
-    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-    textui::UseWindowColours();
+    OpenDialogWindow();
   }
   void ExpectRow(int row, const std::string& inside) {
     EXPECT_EQ(Row(row), DialogRow(inside)) << "row " << row;

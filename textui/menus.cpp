@@ -73,7 +73,7 @@ MenuItem* MenuItemAt(const Menu& menu, int n) {
   return item;
 }
 
-void CreateMenu(std::int16_t id, std::int8_t style) {
+void CreateMenu(std::int16_t id, FrameStyle style) {
   style = std::clamp<std::int8_t>(style, kBlankFrame, kDoubleFrame);
   MemoryGuard(static_cast<std::int16_t>(sizeof(Menu)));
   Menu* menu = devices::NewRecord<Menu>();
@@ -161,9 +161,10 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
     WriteIn(menu->frameColour, col + w + 1, row + i, std::string(1, static_cast<char>(f.vertical)));
   }
   devices::TextColor(menu->frameColour);
-  WriteClipped(col, row + n + 1,
-               std::string(1, static_cast<char>(f.bottomLeft)) + Repeated(f.horizontal, w) +
-                   static_cast<char>(f.bottomRight));
+  std::string bottom(1, static_cast<char>(f.bottomLeft));
+  bottom += Repeated(f.horizontal, w);
+  bottom += static_cast<char>(f.bottomRight);
+  WriteClipped(col, row + n + 1, bottom);
 
   MenuItem* item = menu->items;
   for (int i = 1; i <= n && item; ++i, item = item->next) {
@@ -174,8 +175,7 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
               text.substr(static_cast<std::size_t>(p - 1), 1));
   }
 
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
   devices::MouseShow();
   ParkCursor();
 }

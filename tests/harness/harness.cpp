@@ -17,6 +17,7 @@
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
 #include "textui/menus.h"
+#include "textui/restart.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -39,26 +40,10 @@ devices::ScriptStep KeysStep(std::initializer_list<devices::Keystroke> keys) {
 }  // namespace
 
 devices::HeadlessBackend& Boot(const Machine& machine) {
-  // What a previous test left in the library goes back to the heap first.
-  textui::DisposeMenus();
-  textui::EmptyWindowStack();
-  textui::EmptyStatusStack();
-  backend.script.clear();
+  backend = devices::HeadlessBackend{};
   backend.hercules = machine.hercules;
   backend.mouseButtons = machine.mouseButtons;
-  backend.idlePolls = 0;
-  backend.beeps = 0;
-  devices::UseBackend(&backend);
-  devices::CloseAllFiles();
-  devices::IOResult();
-  devices::FileMode = 2;
-  devices::SetHeapBudget(machine.heap);
-  devices::Drives = devices::DriveTable{};
-  devices::RunTimeStart();
-  devices::ConsoleStart();
-  devices::ResetKeyboard();
-  devices::ResetMouseDriver();
-  devices::MouseInit();
+  textui::ResetProgram(backend, machine.heap);
   return backend;
 }
 
@@ -184,6 +169,24 @@ std::uint8_t Char(int column, int row) {
 }
 std::string Screen() {
   return devices::ScreenDump();
+}
+
+devices::ScreenBuffer Snapshot() {
+  return devices::Console.cells;
+}
+
+void ExpectScreen(const devices::ScreenBuffer& snapshot, std::string_view what) {
+  for (int row = 1; row <= devices::kRows; ++row) {
+    std::string wantText;
+    std::vector<std::uint8_t> wantAttrs;
+    for (int c = 1; c <= devices::kColumns; ++c) {
+      const devices::ScreenCell& cell = snapshot[(row - 1) * devices::kColumns + (c - 1)];
+      devices::AppendUtf8(wantText, devices::kCp437ToUnicode[cell.character]);
+      wantAttrs.push_back(cell.attribute);
+    }
+    EXPECT_EQ(Row(row), wantText) << what << ", row " << row;
+    EXPECT_EQ(Attrs(row), wantAttrs) << what << ", attributes of row " << row;
+  }
 }
 
 int Width(std::string_view utf8) {

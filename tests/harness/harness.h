@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/console.h"
 #include "devices/headless/headless.h"
 #include "devices/scan_codes.h"
 
@@ -22,8 +23,8 @@ struct Machine {
   std::uint32_t heap = 16u << 20;
 };
 
-// Everything back to the state of a newly started process on a headless console: console,
-// keyboard, mouse driver, I/O status, files, heap; the drive map is emptied.
+// Everything back to the state of a newly started process on a headless console (the
+// library's and every device's state, textui::ResetProgram); the drive map is emptied.
 devices::HeadlessBackend& Boot(const Machine& machine = {});
 // Boot, then the library's start-up (InitTextUI): the desktop with the cursor parked.
 devices::HeadlessBackend& StartUI(const Machine& machine = {});
@@ -65,6 +66,11 @@ std::vector<std::uint8_t> Attrs(int row);
 std::uint8_t Attr(int column, int row);
 std::uint8_t Char(int column, int row);
 std::string Screen();
+// The whole screen, characters and attributes, kept to compare with later.
+devices::ScreenBuffer Snapshot();
+// Every row of the screen equals that row of the snapshot, characters and attributes; 'what'
+// names the moment in a failure.
+void ExpectScreen(const devices::ScreenBuffer& snapshot, std::string_view what);
 // Text padded with blanks to a width (in characters), for comparing whole rows.
 std::string Pad(std::string_view utf8, int width = 80);
 // n copies of a UTF-8 text; n cells of the desktop's fill (░); the characters of a text.
