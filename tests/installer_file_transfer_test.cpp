@@ -163,7 +163,7 @@ void ExpectDiskettePrompt(const std::string& disk, int overall) {
   const std::string line1 = "Bitte die Diskette \"" + disk + "\" in Laufwerk";
   const std::string line3 = "A: einlegen und die Eingabetaste drücken.";
   auto box = [](int row) {
-    RowImage r = RowImage::Dialog().Attr(72, 73, 0x08);
+    RowImage r = scenario::DialogImage().Attr(72, 73, 0x08);
     if (row == 12) r.Put(7, "╔", 0x30).Attr(72, 73, 0x08);
     r.Put(8, "║" + std::string(62, ' ') + "║", 0x1F);
     return r;
@@ -177,9 +177,9 @@ void ExpectDiskettePrompt(const std::string& disk, int overall) {
   scenario::ExpectRow(13, r13);
   scenario::ExpectRow(14, r14);
   scenario::ExpectRow(15, box(15).Attr(63, 70, 0x08));
-  scenario::ExpectRow(17, RowImage::Dialog().Attr(10, 73, 0x08));
-  scenario::ExpectRow(19, RowImage::Dialog().Put(9, "Installationsfortschritt:"));
-  scenario::ExpectRow(20, RowImage::Dialog().Put(9, Bar(overall)));
+  scenario::ExpectRow(17, scenario::DialogImage().Attr(10, 73, 0x08));
+  scenario::ExpectRow(19, scenario::DialogImage().Put(9, "Installationsfortschritt:"));
+  scenario::ExpectRow(20, scenario::DialogImage().Put(9, Bar(overall)));
   scenario::ExpectStatus("Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
 }
 

@@ -219,6 +219,58 @@ std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint
   return out;
 }
 
+namespace {
+// The UTF-8 characters of a text, one string each.
+std::vector<std::string> Characters(std::string_view utf8) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    out.emplace_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+}  // namespace
+
+RowImage::RowImage(std::string_view fill, std::uint8_t attr)
+    : cells(80, std::string(fill)), attrs(80, attr) {}
+
+RowImage::RowImage(std::string_view text, std::vector<std::uint8_t> attributes)
+    : cells(Characters(text)), attrs(std::move(attributes)) {
+  cells.resize(80, " ");
+  attrs.resize(80, 0x07);
+}
+
+RowImage& RowImage::Put(int column, std::string_view utf8, std::optional<std::uint8_t> attr) {
+  for (const std::string& c : Characters(utf8)) {
+    if (column > 80) break;
+    if (column >= 1) {
+      cells[static_cast<std::size_t>(column - 1)] = c;
+      if (attr) attrs[static_cast<std::size_t>(column - 1)] = *attr;
+    }
+    ++column;
+  }
+  return *this;
+}
+
+RowImage& RowImage::Attr(int from, int to, std::uint8_t attr) {
+  for (int col = from; col <= to; ++col) attrs[static_cast<std::size_t>(col - 1)] = attr;
+  return *this;
+}
+
+std::string RowImage::Text() const {
+  std::string s;
+  for (const auto& c : cells) s += c;
+  return s;
+}
+
+void ExpectRow(int row, const RowImage& image) {
+  EXPECT_EQ(Row(row), image.Text()) << "row " << row;
+  EXPECT_EQ(Attrs(row), image.attrs) << "attributes of row " << row;
+}
+
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "tavoren-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
