@@ -38,6 +38,10 @@ void LineFeed() {
   }
 }
 
+void Drawn() {
+  if (Console.holds == 0) CurrentBackend().Drawn();
+}
+
 // CR, LF, BS and BEL act; every other byte is a character.
 constexpr bool IsControl(std::uint8_t ch) {
   return ch <= '\r' && ((1u << ch) & ((1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a')));
@@ -97,12 +101,14 @@ void WriteUnchecked(std::string_view text) {
     c.cursorColumn = static_cast<std::uint8_t>(c.cursorColumn + n);
     i += n;
   }
-  CurrentBackend().Drawn();
+  Drawn();
 }
 
 }  // namespace
 
 void WriteBreakReport() {
+  // Plain colours: the rows that the line ends scroll in stay for the shell after the end.
+  Console.attribute = 0x07;
   // With the cursor parked past the screen's edge the caret would land off the screen.
   if (Console.cursorColumn > kColumns) WriteUnchecked("\r\n");
   WriteUnchecked("^C\r\n");
@@ -174,7 +180,15 @@ void ClearWindow() {
       c.cells[(row - 1) * kColumns + (col - 1)] = ScreenCell{' ', c.attribute};
   c.cursorColumn = c.windowLeft;
   c.cursorRow = c.windowTop;
-  CurrentBackend().Drawn();
+  Drawn();
+}
+
+void HoldShowing() {
+  ++Console.holds;
+}
+
+void ReleaseShowing() {
+  if (Console.holds > 0) --Console.holds;
 }
 
 bool HerculesAdapter() {

@@ -36,6 +36,7 @@ struct ConsoleState {
   std::uint8_t cursorRow = 1;
   std::uint8_t windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
   std::uint8_t attribute = 0x07;
+  int holds = 0;  // HoldShowing without its ReleaseShowing yet
 };
 
 extern ConsoleState Console;
@@ -72,12 +73,18 @@ void WriteLine(const Text<N>& text) {
   WriteLine(text.view());
 }
 
-// The Ctrl-Break report: "^C" and a line end, first a line end when the cursor stands past the
-// screen's right edge. Written even while an I/O status is unread.
+// The Ctrl-Break report: "^C" and a line end in light grey on black, first a line end when the
+// cursor stands past the screen's right edge. Written even while an I/O status is unread.
 void WriteBreakReport();
 
 // Blanks the window in the current attribute; cursor to its top-left.
 void ClearWindow();
+
+// While held, drawing through the console is not offered to the backend, so a change that is
+// undone before the release never reaches the display. What stays changed is shown with the
+// next drawing or input poll after the release. Holds nest.
+void HoldShowing();
+void ReleaseShowing();
 
 // Whether the display adapter is a Hercules monochrome graphics adapter.
 bool HerculesAdapter();

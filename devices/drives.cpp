@@ -1,8 +1,10 @@
 #include "devices/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -350,8 +352,17 @@ bool ResolveInExistingDirectory(const String& dosPath, std::string& hostPath) {
 void MakeDir(const String& path) {
   std::string host;
   if (!ResolveInExistingDirectory(path, host)) return;
-  if (mkdir(host.c_str(), 0777) != 0)
+  if (mkdir(host.c_str(), 0777) != 0) {
     SetIOStatus(errno == ENOENT ? kPathNotFound : DosCodeForErrno(errno, false));
+    return;
+  }
+  // The new directory's entry goes to the disk now, so that files synced into it later are
+  // found after a power cut.
+  std::string parent = fs::path(host).parent_path().string();
+  int fd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) != 0 && errno != EINVAL) SetIOStatus(DosCodeForErrno(errno, true));
+  ::close(fd);
 }
 
 String CurrentDirectory() {

@@ -30,6 +30,23 @@ namespace {
 
 File* openFiles = nullptr;
 
+// Buffers of closed files, for the next files opened: a fresh 512 KiB buffer per file would be
+// mapped and faulted in page by page every time.
+constexpr std::size_t kSpareBuffers = 4;
+std::vector<std::unique_ptr<FileBuffer>> spareBuffers;
+
+std::unique_ptr<FileBuffer> TakeBuffer() {
+  if (spareBuffers.empty()) return std::make_unique_for_overwrite<FileBuffer>();
+  std::unique_ptr<FileBuffer> b = std::move(spareBuffers.back());
+  spareBuffers.pop_back();
+  return b;
+}
+
+void GiveBack(std::unique_ptr<FileBuffer>& b) {
+  if (b && spareBuffers.size() < kSpareBuffers) spareBuffers.push_back(std::move(b));
+  b.reset();
+}
+
 void Link(File& f) {
   f.nextOpen = openFiles;
   openFiles = &f;
@@ -43,6 +60,21 @@ void Unlink(File& f) {
     }
   }
   f.nextOpen = nullptr;
+}
+
+// Every few MiB written, the host is asked to start writing them to the disk, without waiting
+// for it: the final sync then has little left to do, and a slow disk is not hidden behind
+// the page cache until the very end.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+
+void StartWriteback(File& f) {
+  if (f.position < f.writebackAt + kWritebackStep) {
+    if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
+    return;
+  }
+  ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
+                    static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
+  f.writebackAt = f.position;
 }
 
 // Writes out pending bytes; false (with the errno kept) when the host refused some.
@@ -62,6 +94,7 @@ bool Flush(File& f) {
   }
   b.begin = b.end = 0;
   b.mode = FileBuffer::Mode::kEmpty;
+  StartWriteback(f);
   return true;
 }
 
@@ -119,25 +152,108 @@ long long ReadBytes(File& f, char* out, std::size_t n) {
   return static_cast<long long>(done);
 }
 
-void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
-  if (f.descriptor >= 0) CloseFile(f);
-  std::string host;
-  if (!ResolveInExistingDirectory(path, host)) return;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetIOStatus(DosCodeForErrno(errno, false));
-    return;
-  }
+// Takes a host descriptor as the open file.
+void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
   f.descriptor = fd;
   f.recordSize = recordSize == 0 ? 1 : recordSize;
-  f.writable = (flags & O_ACCMODE) != O_RDONLY;
+  f.writable = writable;
   f.position = 0;
-  if (!f.buffer) f.buffer = std::make_unique_for_overwrite<FileBuffer>();
+  f.writebackAt = 0;
+  f.directory.clear();
+  if (!f.buffer) f.buffer = TakeBuffer();
   FileBuffer& b = *f.buffer;
   b.mode = FileBuffer::Mode::kEmpty;
   b.begin = b.end = 0;
   b.writeFailure = 0;
   Link(f);
+}
+
+// Opens a host file that was regular when looked at. O_NONBLOCK keeps a FIFO put there since
+// the look from blocking the open; the second look catches it ('notRegular', -1).
+int OpenRegular(int dir, const char* name, int flags, bool& notRegular) {
+  notRegular = false;
+  int fd = ::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    notRegular = true;
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
+  if (f.descriptor >= 0) CloseFile(f);
+  std::string host;
+  if (!ResolveInExistingDirectory(path, host)) return;
+  // Links on the way and at the name are followed, as cp follows them; the type is looked
+  // at first so that no FIFO or device is ever opened.
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) {
+    SetIOStatus(DosCodeForErrno(errno, false));
+    return;
+  }
+  int fd = -1;
+  bool writable = (flags & O_ACCMODE) != O_RDONLY;
+  bool notRegular = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  if (S_ISREG(st.st_mode)) {
+    fd = OpenRegular(AT_FDCWD, host.c_str(), flags, notRegular);
+  } else if (S_ISDIR(st.st_mode)) {
+    fd = ::open(host.c_str(), flags | O_DIRECTORY | O_CLOEXEC);  // read-only opens, unreadable
+  }
+  if (notRegular) {
+    // A path-only descriptor: fstat and close work, reads and writes fail.
+    fd = ::open(host.c_str(), O_PATH | O_CLOEXEC);
+    writable = false;
+  }
+  if (fd < 0) {
+    SetIOStatus(DosCodeForErrno(errno, false));
+    return;
+  }
+  Attach(f, fd, recordSize, writable);
+}
+
+// The directory and the last name of a path whose directories exist.
+bool SplitHost(const String& path, std::string& dir, std::string& name) {
+  std::string host;
+  if (!ResolveInExistingDirectory(path, host)) return false;
+  std::size_t slash = host.rfind('/');
+  dir = slash == 0 ? "/" : host.substr(0, slash);
+  name = host.substr(slash + 1);
+  return true;
+}
+
+// Gives the descriptor of the file at 'name' in 'dir' for replacing, or -1 with errno.
+int OpenForReplacing(int dir, const char* name) {
+  // A few rounds, in case another program changes the name between the look and the open.
+  for (int round = 0; round < 4; ++round) {
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return -1;
+      int fd = ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      errno = EACCES;
+      return -1;
+    }
+    bool notRegular;
+    int fd = OpenRegular(dir, name, O_RDWR | O_NOFOLLOW, notRegular);
+    if (fd >= 0 || errno != ELOOP) return fd;
+  }
+  errno = EBUSY;
+  return -1;
 }
 
 }  // namespace
@@ -150,6 +266,7 @@ File::~File() {
     ::close(descriptor);
     Unlink(*this);
   }
+  GiveBack(buffer);
 }
 
 bool IsOpen(const File& file) {
@@ -161,8 +278,61 @@ void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
   Open(file, path, recordSize, flags);
 }
 
+void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize) {
+  if (file.descriptor >= 0) CloseFile(file);
+  std::string host;
+  if (!ResolveInExistingDirectory(path, host)) return;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) {
+    SetIOStatus(DosCodeForErrno(errno, false));
+    return;
+  }
+  bool notRegular = !S_ISREG(st.st_mode);
+  int fd = notRegular ? -1 : OpenRegular(AT_FDCWD, host.c_str(), O_RDONLY, notRegular);
+  if (fd < 0) {
+    SetIOStatus(notRegular ? kAccessDenied : DosCodeForErrno(errno, false));
+    return;
+  }
+  Attach(file, fd, recordSize, false);
+}
+
+void OpenToReplace(File& file, const String& path, std::uint32_t recordSize) {
+  if (file.descriptor >= 0) CloseFile(file);
+  std::string dir, name;
+  if (!SplitHost(path, dir, name)) return;
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = dirFd < 0 ? -1 : OpenForReplacing(dirFd, name.c_str());
+  int error = errno;
+  if (dirFd >= 0) ::close(dirFd);
+  if (fd < 0) {
+    SetIOStatus(DosCodeForErrno(error, false));
+    return;
+  }
+  Attach(file, fd, recordSize, true);
+  file.directory = dir;
+}
+
 void CreateFile(File& file, const String& path, std::uint32_t recordSize) {
-  Open(file, path, recordSize, O_RDWR | O_CREAT | O_TRUNC);
+  OpenToReplace(file, path, recordSize);
+  if (file.descriptor >= 0) TruncateFile(file);
+}
+
+void TruncateFile(File& file) {
+  if (!CheckOpen(file)) return;
+  FileBuffer& b = *file.buffer;
+  b.begin = b.end = 0;
+  b.mode = FileBuffer::Mode::kEmpty;
+  b.writeFailure = 0;
+  file.position = file.writebackAt = 0;
+  if (::ftruncate(file.descriptor, 0) != 0 ||
+      ::lseek(file.descriptor, 0, SEEK_SET) < 0)
+    SetIOStatus(DosCodeForErrno(errno, true));
+}
+
+bool SameFile(const File& a, const File& b) {
+  struct stat sa, sb;
+  return a.descriptor >= 0 && b.descriptor >= 0 && fstat(a.descriptor, &sa) == 0 &&
+         fstat(b.descriptor, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void ReadRecord(File& file, void* record) {
@@ -218,6 +388,7 @@ std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
       done += static_cast<std::size_t>(w);
     }
     file.position += done;
+    StartWriteback(file);
     return static_cast<std::uint32_t>(done / file.recordSize);
   }
   std::memcpy(b.data + b.end, src, n);
@@ -272,6 +443,35 @@ std::int64_t FileSize(File& file) {
   return size / file.recordSize;
 }
 
+namespace {
+// fsync, where a file system that cannot sync (EINVAL) has nothing to report.
+bool Sync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == ENOTSUP;
+  }
+  return true;
+}
+}  // namespace
+
+void SyncFile(File& file) {
+  if (!CheckOpen(file)) return;
+  if (!Flush(file)) {
+    SetIOStatus(DosCodeForErrno(file.buffer->writeFailure, true));
+    return;
+  }
+  if (!Sync(file.descriptor)) {
+    SetIOStatus(DosCodeForErrno(errno, true));
+    return;
+  }
+  if (file.directory.empty()) return;
+  int dir = ::open(file.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool synced = dir >= 0 && Sync(dir);
+  int error = errno;
+  if (dir >= 0) ::close(dir);
+  if (!synced) SetIOStatus(DosCodeForErrno(error, true));
+}
+
 void CloseFile(File& file) {
   if (!CheckOpen(file)) return;
   bool flushed = Flush(file);
@@ -280,6 +480,7 @@ void CloseFile(File& file) {
   int closeErrno = errno;
   file.descriptor = -1;
   Unlink(file);
+  GiveBack(file.buffer);
   if (!flushed || failure)
     SetIOStatus(DosCodeForErrno(failure ? failure : ENOSPC, true));
   else if (rc != 0)
@@ -292,6 +493,11 @@ void CloseAllFiles() {
     CloseFile(*f);
   }
   IOResult();  // the end of the process reads nothing back
+}
+
+void ResetFiles() {
+  CloseAllFiles();
+  FileMode = 2;
 }
 
 }  // namespace devices

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "devices/text.h"
 
@@ -18,7 +19,9 @@ struct File {
   int descriptor = -1;
   std::uint32_t recordSize = 128;
   bool writable = false;
-  std::uint64_t position = 0;  // in bytes
+  std::uint64_t position = 0;     // in bytes
+  std::uint64_t writebackAt = 0;  // bytes up to here have been handed to the disk's writeback
+  std::string directory;          // host directory of a file made here, synced with it
   std::unique_ptr<FileBuffer> buffer;
   File* nextOpen = nullptr;  // chain of open files, closed when the process ends
 
@@ -29,9 +32,26 @@ struct File {
 };
 
 // Opens an existing file in FileMode; an open file is closed first, so reopening rewinds.
+// Links are followed. A FIFO, device or socket is never opened on the host (that can block
+// or have side effects): it gives a handle that cannot be read or written.
 void OpenFile(File& file, const String& path, std::uint32_t recordSize);
+// Opens an existing regular file read-only, whatever FileMode says. Anything else (a
+// directory, FIFO, device) fails as access denied without being opened.
+void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize);
 // Creates a file, or truncates an existing one, for reading and writing.
 void CreateFile(File& file, const String& path, std::uint32_t recordSize);
+// CreateFile without the truncation, so that the caller can look before it cuts: an existing
+// regular file opens as it is. A link at the name itself is never written through: it is
+// removed and a new file is made in its place. Any other kind of file there (a directory,
+// FIFO, device) fails as access denied and is not opened.
+void OpenToReplace(File& file, const String& path, std::uint32_t recordSize);
+// Cuts an open file to length 0 and rewinds it.
+void TruncateFile(File& file);
+// True when both are open on the same host file (device and inode).
+bool SameFile(const File& a, const File& b);
+// Puts the file's data on the disk, and for a file made by CreateFile or OpenToReplace also
+// its entry in its directory; fails as a write error when the disk refuses.
+void SyncFile(File& file);
 // Reads exactly one record; a short read fails with a read error.
 void ReadRecord(File& file, void* record);
 // Reads up to count records; the number of whole records read (short is no failure).
@@ -50,5 +70,7 @@ bool IsOpen(const File& file);
 
 // Closes every open file, as the end of the process does.
 void CloseAllFiles();
+// No file open and FileMode 2, as at start.
+void ResetFiles();
 
 }  // namespace devices

@@ -5,7 +5,7 @@
 namespace devices {
 
 namespace {
-std::uint32_t budget = 16u << 20;
+std::uint32_t budget = kDefaultHeapBudget;
 std::uint32_t used = 0;
 }  // namespace
 
@@ -28,6 +28,11 @@ void FreeMem(void* block, std::uint32_t bytes) {
 
 void SetHeapBudget(std::uint32_t bytes) {
   budget = bytes;
+}
+
+void ResetHeap(std::uint32_t bytes) {
+  budget = bytes;
+  used = 0;
 }
 
 }  // namespace devices

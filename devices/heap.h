@@ -11,8 +11,11 @@ std::uint32_t MaxAvail();
 void* GetMem(std::uint32_t bytes);
 // Frees a block allocated with GetMem, given its size.
 void FreeMem(void* block, std::uint32_t bytes);
-// The heap's size; the default is generous.
+inline constexpr std::uint32_t kDefaultHeapBudget = 16u << 20;  // generous
+// The heap's size; blocks in use still count against it.
 void SetHeapBudget(std::uint32_t bytes);
+// A heap of this size with nothing in use (blocks still held are forgotten, not freed).
+void ResetHeap(std::uint32_t budget = kDefaultHeapBudget);
 
 // A record of type T on the heap (null when the budget cannot supply it).
 template <typename T>

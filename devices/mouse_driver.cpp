@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "devices/backend.h"
+#include "devices/keyboard.h"
 
 namespace devices {
 
@@ -52,7 +53,11 @@ void MouseInterrupt(MouseRegisters& regs) {
       if (driver.hideCounter < 0x7FFF) ++driver.hideCounter;
       break;
     case 3: {
-      if (driver.events.empty()) backend.Pump(false);
+      if (driver.events.empty()) {
+        backend.Pump(false);
+        // A loop that waits for a button's release must still end at Ctrl-C.
+        CheckBreak();
+      }
       if (!driver.events.empty()) {
         MouseEvent e = driver.events.front();
         driver.events.pop_front();
@@ -77,6 +82,19 @@ MousePointer PointerState() {
 
 void DeliverMouse(int column, int row, std::uint8_t buttons) {
   if (driver.events.size() < 1024) driver.events.push_back(MouseEvent{column, row, buttons});
+}
+
+bool MouseEventsWaiting() {
+  return !driver.events.empty();
+}
+
+void ReleaseMouseButtons() {
+  const MouseEvent* last = driver.events.empty() ? nullptr : &driver.events.back();
+  std::uint8_t held = last != nullptr ? last->buttons : driver.buttons;
+  if (held == 0) return;
+  int column = last != nullptr ? last->column : driver.x / 8 + 1;
+  int row = last != nullptr ? last->row : driver.y / 8 + 1;
+  DeliverMouse(column, row, 0);
 }
 
 void ResetMouseDriver() {

@@ -5,7 +5,8 @@
 
 namespace devices {
 
-// Memory, standard output and the run time's handlers (Ctrl-Break, critical errors).
+// The run time's start: a write past the host's file-size limit fails with a status instead of
+// ending the process.
 void RunTimeStart();
 
 // Ends the process with a status: open files closed, the screen left as it is.

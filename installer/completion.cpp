@@ -1,4 +1,5 @@
 #include "devices/console.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
 #include "textui/key_queue.h"
@@ -13,9 +14,7 @@ using textui::WriteAt;
 
 void ShowCompletion() {
   constexpr auto kStartCommand = "T3"_cp;
-  textui::ShadowFlag = true;
-  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  textui::UseWindowColours();
+  OpenDialogWindow();
   WriteAt(9, 14, "Das Programm TAVOREN V3.0 ist nun auf Ihrer"_cp);
   WriteAt(9, 15, "Festplatte im Verzeichnis "_cp + TargetDir + " installiert."_cp);
   WriteAt(9, 17, "Zum Start geben Sie bitte folgende Befehle ein, die Sie"_cp);

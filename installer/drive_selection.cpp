@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "devices/drives.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
 #include "textui/key_queue.h"
@@ -22,12 +23,6 @@ constexpr int kMaxDrives = 5;
 constexpr std::uint8_t kFirstHardDisk = 3;  // C:
 constexpr std::uint8_t kLastDrive = 26;     // Z:
 
-void OpenDialogWindow() {
-  textui::ShadowFlag = true;
-  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  textui::UseWindowColours();
-}
-
 std::uint8_t DriveLetter(std::uint8_t drive) {
   return static_cast<std::uint8_t>(drive + 64);
 }
@@ -42,7 +37,7 @@ void FindSourceDir() {
 
 void ShowWelcomeWindow() {
   textui::ShadowFlag = true;
-  textui::OpenWindow(WelcomeWindowId, 7, 2, 71, 10, 3);
+  textui::OpenWindow(WelcomeWindowId, 7, 2, 71, 10, textui::kDoubleFrame);
   textui::UseWindowColours();
   textui::WriteCentred(4, "Installationsprogramm für TAVOREN V3.0"_cp);
   textui::WriteCentred(6, "Copyright (C) 1994 TAVOREN Software GmbH"_cp);
@@ -51,10 +46,8 @@ void ShowWelcomeWindow() {
 }
 
 void BuildMenus() {
-  textui::CreateMenu(ConfirmMenuId, 2);
-  textui::AddMenuItem(ConfirmMenuId, 1, " Installieren "_cp, 2);
-  textui::AddMenuItem(ConfirmMenuId, 2, " Abbrechen "_cp, 2);
-  textui::CreateMenu(DriveMenuId, 2);
+  BuildConfirmMenu();
+  textui::CreateMenu(DriveMenuId, textui::kSingleFrame);
 }
 
 // Offers the drives from C: upwards with room for the product; stops at the first drive that
@@ -106,14 +99,7 @@ void Confirm() {
   WriteAt(9, 20, "starten oder <A> oder <ESC>, um das In-"_cp);
   WriteAt(9, 21, "stallationsprogramm abzubrechen und zu"_cp);
   WriteAt(9, 22, "DOS zurückzukehren."_cp);
-  textui::ShowStatus("Wählen Sie \"Installieren\" oder \"Abbrechen\"."_cp);
-  textui::ShowMenu(ConfirmMenuId, 53, 18, true);
-  textui::ClearKeys();
-  std::int16_t r = textui::SelectFromMenu(ConfirmMenuId);
-  textui::HideMenu(ConfirmMenuId);
-  textui::ClearStatus();
-  if (r == 2 || r == 0) AbortInstall();
-  textui::CloseWindow(DialogWindowId);
+  ConfirmOrAbort(false);
 }
 
 }  // namespace

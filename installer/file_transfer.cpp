@@ -2,6 +2,7 @@
 
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
@@ -47,8 +48,7 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
 }  // namespace
 
 void CopyInstallFiles() {
-  textui::ShadowFlag = true;
-  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
+  OpenDialogFrame();  // in the colours in force: the window colours of the steps before
   ShowOverallFrame();
   for (const InstallFile& row : InstallFiles) {
     CopyFile(row.sourceName, row.destName, row.diskName);
@@ -62,13 +62,29 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   devices::File source, dest;
   OpenSource(source, sourceName, diskName);
 
-  devices::CreateFile(dest, destName, 1);
+  // Opened without truncating: a destination that is the source itself (the medium copied
+  // into the target directory) must not be cut before it is read.
+  devices::OpenToReplace(dest, destName, 1);
+  if (devices::IOResult() != 0) WriteFailed(destName);
+  if (devices::SameFile(source, dest)) {
+    ShowFileLine(destName);
+    ShowFileBar(1.0);
+    ClearFileLine();
+    devices::CloseFile(source);
+    devices::IOResult();
+    devices::SyncFile(dest);
+    if (devices::IOResult() != 0) WriteFailed(destName);
+    devices::CloseFile(dest);
+    if (devices::IOResult() != 0) WriteFailed(destName);
+    return;
+  }
+  devices::TruncateFile(dest);
   if (devices::IOResult() != 0) WriteFailed(destName);
 
   // Sizes and counters are 64-bit: archives above 2 GiB neither overflow nor upset the bar.
   std::int64_t size = devices::FileSize(source);
   devices::IOResult();  // a failed size query is of no consequence
-  std::int64_t counter = 0;
+  std::int64_t counter = 0, copied = 0;
   ShowFileLine(destName);
 
   char buffer[kBlockSize];
@@ -77,16 +93,22 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
     ShowFileBar(FileFraction(counter, size));
     std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
     if (devices::IOResult() != 0) ReadFailed(sourceName);
+    // The end before the size found at opening: the source shrank while it was read.
+    if (got == 0 && copied < size) ReadFailed(sourceName);
     std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
     if (devices::IOResult() != 0) WriteFailed(destName);
     // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
     if (stored != got) WriteFailed(destName);
     if (got == 0) break;
+    copied += got;
   }
   ClearFileLine();
 
   devices::CloseFile(source);
   if (devices::IOResult() != 0) ReadFailed(sourceName);
+  // On the disk before the installation is called complete, not only in the page cache.
+  devices::SyncFile(dest);
+  if (devices::IOResult() != 0) WriteFailed(destName);
   devices::CloseFile(dest);
   if (devices::IOResult() != 0) WriteFailed(destName);
 }

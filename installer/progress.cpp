@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "devices/console.h"
+#include "devices/io_status.h"
+#include "devices/mouse.h"
 #include "installer/main_sequence.h"
+#include "textui/screen.h"
 #include "textui/text_output.h"
 
 namespace installer {
@@ -22,9 +26,33 @@ const String& FullBar() {
   return full;
 }
 
+// Whether writing the fill would leave everything as it is: the cells already show it in the
+// current colours, the cursor is parked and the mouse cursor shown. The file bar is drawn for
+// every 2048-byte block but changes at most 61 times a file.
+bool FillShown(std::uint8_t row, int cells) {
+  const devices::ConsoleState& c = devices::Console;
+  if (c.windowLeft != 1 || c.windowTop != 1 || c.windowRight != devices::kColumns + 1 ||
+      c.windowBottom != devices::kRows || c.cursorColumn != devices::kColumns + 1 ||
+      c.cursorRow != devices::kRows || (devices::MousePresent && !devices::MouseVisible) ||
+      devices::IOStatusPending())
+    return false;
+  const devices::ScreenCell full{kFullCell, c.attribute};
+  const devices::ScreenCell* cell = &c.cells[(row - 1) * devices::kColumns + (kBarColumn - 1)];
+  for (int i = 0; i < cells; ++i)
+    if (!(cell[i] == full)) return false;
+  return true;
+}
+
 void ShowFill(std::uint8_t row, double fraction) {
   int cells = BarFill(fraction);
   if (cells == 0) return;
+  if (FillShown(row, cells)) {
+    // An empty console write still notices Ctrl-Break and lets the terminal catch up, as the
+    // write it stands for would have; the cursor is remembered where that write left it.
+    devices::Write(std::string_view());
+    textui::SavedCursor = textui::CursorPosition{static_cast<std::uint8_t>(kBarColumn + cells), row};
+    return;
+  }
   String fill = FullBar();
   fill.Cut(static_cast<std::size_t>(cells));
   textui::WriteAt(kBarColumn, row, fill);

@@ -2,7 +2,7 @@
 
 #include "devices/drives.h"
 #include "devices/io_status.h"
-#include "devices/scan_codes.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
 #include "textui/key_queue.h"
@@ -19,12 +19,6 @@ using textui::WriteAt;
 
 namespace {
 
-void OpenDialogWindow() {
-  textui::ShadowFlag = true;
-  textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-  textui::UseWindowColours();
-}
-
 // The directory is there already: the user decides, with " Abbrechen " pre-selected.
 void WarnExisting() {
   OpenDialogWindow();
@@ -35,16 +29,7 @@ void WarnExisting() {
   WriteAt(9, 17, "Durch die Installation können Dateien in"_cp);
   WriteAt(9, 18, "diesem Verzeichnis gelöscht oder über-"_cp);
   WriteAt(9, 19, "schrieben werden. Trotzdem installieren?"_cp);
-  textui::ShowStatus("Wählen Sie \"Installieren\" oder \"Abbrechen\"."_cp);
-  textui::ShowMenu(ConfirmMenuId, 53, 18, true);
-  textui::ClearKeys();
-  // Moves the bar from " Installieren " to " Abbrechen ", so that Enter alone cancels.
-  textui::PushKey(0, devices::scan::kDown);
-  std::int16_t r = textui::SelectFromMenu(ConfirmMenuId);
-  textui::HideMenu(ConfirmMenuId);
-  textui::ClearStatus();
-  if (r != 1) AbortInstall();
-  textui::CloseWindow(DialogWindowId);
+  ConfirmOrAbort(true);
 }
 
 [[noreturn]] void NotCreated() {

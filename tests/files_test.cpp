@@ -1,6 +1,11 @@
 #include "devices/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +19,11 @@ namespace {
 
 using namespace devices;
 namespace fs = std::filesystem;
+
+// A character device node like the host's /dev/zero, placed where a file is expected.
+void MakeZeroDevice(const fs::path& p) {
+  ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << "mknod " << p;
+}
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -154,6 +164,166 @@ TEST_F(FilesTest, OpenFilesAreClosedAndFlushedWhenTheProcessEnds) {
   EXPECT_TRUE(r.ended);
   EXPECT_FALSE(IsOpen(f));
   EXPECT_EQ(harness::ReadFile(dir / "PARTIAL"), "partial");
+}
+
+// A FIFO or a device is never opened on the host: it gives a handle that opens at once and
+// cannot be read (nor written), whatever the open mode; a directory as before.
+TEST_F(FilesTest, FilesThatAreNotRegularOpenAtOnceAndCannotBeRead) {
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  MakeZeroDevice(dir / "ZERO");
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
+  for (const char* name : {"C:\\FIFO", "C:\\ZERO"}) {
+    for (std::uint8_t mode : {0, 2}) {
+      File f;
+      FileMode = mode;
+      OpenFile(f, String(std::string_view(name)), 1);
+      EXPECT_EQ(IOResult(), 0) << name << " mode " << int(mode);
+      char buf[2048];
+      EXPECT_EQ(ReadRecords(f, buf, sizeof buf), 0u) << name;
+      EXPECT_EQ(IOResult(), kReadError) << name << " mode " << int(mode);
+      EXPECT_EQ(WriteRecords(f, buf, 16), 0u) << name;
+      EXPECT_NE(IOResult(), 0) << name << " mode " << int(mode);
+      CloseFile(f);
+      EXPECT_EQ(IOResult(), 0);
+    }
+  }
+  FileMode = 2;
+  // A link on the medium to a device is followed, and meets the same.
+  fs::create_symlink(dir / "ZERO", dir / "LINKED");
+  File f;
+  OpenFile(f, "C:\\LINKED"_cp, 1);
+  EXPECT_EQ(IOResult(), 0);
+  char buf[16];
+  ReadRecords(f, buf, sizeof buf);
+  EXPECT_EQ(IOResult(), kReadError);
+}
+
+// Help files and the like: only a regular file opens, read-only whatever the open mode;
+// anything else fails as access denied, so a reader treats it as missing.
+TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
+  harness::WriteFile(dir / "HELP.HIX", "index");
+  fs::create_directory(dir / "SUBDIR");
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  MakeZeroDevice(dir / "ZERO");
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
+  File f;
+  OpenFileToRead(f, "C:\\help.hix"_cp, 1);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(FileSize(f), 5);
+  EXPECT_EQ(WriteRecords(f, "x", 1), 0u);
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  struct Case {
+    const char* path;
+    std::uint16_t status;
+  } cases[] = {{"C:\\SUBDIR", kAccessDenied}, {"C:\\FIFO", kAccessDenied},
+               {"C:\\ZERO", kAccessDenied},   {"C:\\MISSING", kFileNotFound},
+               {"C:\\NO\\HELP.HIX", kPathNotFound}};
+  for (const Case& c : cases) {
+    OpenFileToRead(f, String(std::string_view(c.path)), 86);
+    EXPECT_EQ(IOResult(), c.status) << c.path;
+    EXPECT_FALSE(IsOpen(f)) << c.path;
+  }
+  EXPECT_EQ(harness::ReadFile(dir / "HELP.HIX"), "index");
+}
+
+// A link at the name that is created is removed and a regular file made in its place; what
+// it pointed to is left alone. Links on the way (a directory elsewhere) are followed.
+TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
+  harness::TempDir elsewhere;
+  harness::WriteFile(elsewhere / "precious.txt", "the user's own file");
+  fs::create_directory(elsewhere / "adir");
+  fs::create_directory(elsewhere / "t3");
+  fs::create_symlink(elsewhere / "precious.txt", dir / "TOFILE");
+  fs::create_symlink(elsewhere / "nothing-here", dir / "DANGLING");
+  fs::create_symlink(elsewhere / "adir", dir / "TODIR");
+  fs::create_symlink(elsewhere / "t3", dir / "T3");
+  for (const char* name : {"TOFILE", "dangling", "TODIR", "T3\\FILE1.EXE"}) {
+    File f;
+    CreateFile(f, "C:\\"_cp + String(std::string_view(name)), 1);
+    ASSERT_EQ(IOResult(), 0) << name;
+    EXPECT_EQ(WriteRecords(f, "archive", 7), 7u);
+    CloseFile(f);
+    EXPECT_EQ(IOResult(), 0);
+  }
+  for (const char* name : {"TOFILE", "DANGLING", "TODIR"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_EQ(harness::ReadFile(dir / name), "archive") << name;
+  }
+  EXPECT_EQ(harness::ReadFile(elsewhere / "precious.txt"), "the user's own file");
+  EXPECT_FALSE(fs::exists(elsewhere / "nothing-here"));
+  EXPECT_TRUE(fs::is_empty(elsewhere / "adir"));
+  EXPECT_TRUE(fs::is_symlink(dir / "T3")) << "a linked directory is followed";
+  EXPECT_EQ(harness::ReadFile(elsewhere / "t3" / "FILE1.EXE"), "archive");
+}
+
+// An existing FIFO, device or directory where a file is to be made: access denied, nothing
+// opened (a FIFO would block the writes, a device swallow them), nothing changed.
+TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  MakeZeroDevice(dir / "ZERO");
+  fs::create_directory(dir / "SUBDIR");
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
+  for (const char* name : {"C:\\FIFO", "C:\\ZERO", "C:\\SUBDIR"}) {
+    File f;
+    CreateFile(f, String(std::string_view(name)), 1);
+    EXPECT_EQ(IOResult(), kAccessDenied) << name;
+    EXPECT_FALSE(IsOpen(f)) << name;
+    OpenToReplace(f, String(std::string_view(name)), 1);
+    EXPECT_EQ(IOResult(), kAccessDenied) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO"));
+  EXPECT_TRUE(fs::is_character_file(dir / "ZERO"));
+}
+
+// Opening to replace leaves the file as it is until it is cut, so that the caller can find
+// out first that it is the very file it reads.
+TEST_F(FilesTest, ReplacingLooksBeforeItTruncates) {
+  harness::WriteFile(dir / "BESTELL.DOC", "order form");
+  fs::create_hard_link(dir / "BESTELL.DOC", dir / "HARDLINK.DOC");
+  harness::WriteFile(dir / "OTHER.DOC", "order form");
+  File source, dest, other;
+  FileMode = 0;
+  OpenFile(source, "C:\\BESTELL.DOC"_cp, 1);
+  FileMode = 2;
+  OpenToReplace(dest, "C:\\HARDLINK.DOC"_cp, 1);
+  OpenToReplace(other, "C:\\OTHER.DOC"_cp, 1);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_TRUE(SameFile(source, dest));
+  EXPECT_FALSE(SameFile(source, other));
+  EXPECT_EQ(FileSize(dest), 10);
+  CloseFile(dest);
+  EXPECT_EQ(harness::ReadFile(dir / "BESTELL.DOC"), "order form");
+  TruncateFile(other);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(FileSize(other), 0);
+  EXPECT_EQ(WriteRecords(other, "new", 3), 3u);
+  CloseFile(other);
+  EXPECT_EQ(harness::ReadFile(dir / "OTHER.DOC"), "new");
+  EXPECT_FALSE(SameFile(source, other)) << "a closed file is nobody's twin";
+}
+
+// Syncing writes out what is still buffered first; a disk that refuses it is a write error.
+TEST_F(FilesTest, SyncWritesPendingDataAndReportsARefusal) {
+  File f;
+  CreateFile(f, "C:\\SYNCED"_cp, 1);
+  WriteRecords(f, "pending", 7);
+  SyncFile(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(harness::ReadFile(dir / "SYNCED"), "pending");
+  CloseFile(f);
+
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  CreateFile(f, "C:\\LIMITED"_cp, 1);
+  EXPECT_EQ(WriteRecords(f, std::string(4096, 'x').data(), 4096), 4096u);
+  rlimit small{1024, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  SyncFile(f);
+  std::uint16_t status = IOResult();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(status, kWriteError);
+  CloseFile(f);
+  IOResult();
 }
 
 }  // namespace

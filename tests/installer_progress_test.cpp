@@ -3,9 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "devices/keyboard.h"
+#include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "tests/installer_scenario.h"
+#include "textui/screen.h"
 #include "textui/windows.h"
 
 namespace {
@@ -46,9 +49,7 @@ class ProgressWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harness::StartUI();
-    textui::ShadowFlag = true;
-    textui::OpenWindow(DialogWindowId, 7, 12, 71, 23, 3);
-    textui::UseWindowColours();
+    OpenDialogWindow();
   }
   void ExpectRow(int row, const std::string& inside) {
     EXPECT_EQ(Row(row), DialogRow(inside)) << "row " << row;
@@ -104,6 +105,42 @@ TEST_F(ProgressWindowTest, DrawsInTheColoursInForce) {
   for (int col = 9; col <= 69; ++col) EXPECT_EQ(attrs[col - 1], 0x1F) << col;
   EXPECT_EQ(attrs[7], 0x30);
   EXPECT_EQ(attrs[69], 0x30);
+}
+
+// A fill that is already shown is not written again; what the write would have done must still
+// happen: the new colours, a cell broken in between, the cursor left parked, Ctrl-Break noticed.
+TEST_F(ProgressWindowTest, AFillShownAlreadyLeavesTheStateAWriteWould) {
+  ShowFileLine("file3.exe"_cp);
+  ShowFileBar(0.5);
+  ShowFileBar(0.5);
+  ExpectRow(17, At9(Bar(31)));
+  EXPECT_EQ(textui::SavedCursor.column, 40);
+  EXPECT_EQ(textui::SavedCursor.row, 17);
+  EXPECT_EQ(devices::WhereX(), 81);
+  EXPECT_EQ(devices::WhereY(), 25);
+
+  devices::TextColor(15);
+  devices::TextBackground(1);
+  ShowFileBar(0.5);
+  auto attrs = Attrs(17);
+  for (int col = 9; col <= 39; ++col) EXPECT_EQ(attrs[col - 1], 0x1F) << col;
+  EXPECT_EQ(attrs[39], 0x30);
+
+  textui::CellAt(20, 17).character = 'x';
+  ShowFileBar(0.5);
+  EXPECT_EQ(harness::Char(20, 17), 0xDB);
+}
+
+TEST_F(ProgressWindowTest, AFillShownAlreadyStillNoticesCtrlBreak) {
+  harness::RunResult r = harness::Run([] {
+    ShowFileLine("file4.exe"_cp);
+    ShowFileBar(1);
+    devices::DeliverBreak();
+    ShowFileBar(1);
+    ADD_FAILURE() << "Ctrl-Break went unnoticed";
+  });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,61 +95,16 @@ inline std::string Bar(int filled) {
   return s;
 }
 
-// One screen row as expected: 80 cells of text and attributes, built from the dialog window
-// row and laid over with texts, menus and shadows.
-struct RowImage {
-  std::vector<std::string> cells;
-  std::vector<std::uint8_t> attrs;
+using harness::ExpectRow;
+using harness::RowImage;
 
-  // The dialog window (columns 7 to 71, interior blank) and its shadow over the desktop.
-  static RowImage Dialog() {
-    RowImage r;
-    std::string text = DialogRow("");
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t n = 1;
-      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-      r.cells.push_back(text.substr(i, n));
-      i += n;
-    }
-    r.attrs = DialogAttrs();
-    return r;
-  }
-  // A desktop row: the fill character in blue on light grey.
-  static RowImage Desktop() {
-    RowImage r;
-    r.cells.assign(80, "░");
-    r.attrs.assign(80, 0x71);
-    return r;
-  }
-  // Text from a column; attr 0 keeps the attributes there.
-  RowImage& Put(int column, const std::string& utf8, std::uint8_t attr = 0) {
-    std::size_t i = 0;
-    int col = column;
-    while (i < utf8.size() && col <= 80) {
-      std::size_t n = 1;
-      while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-      cells[static_cast<std::size_t>(col - 1)] = utf8.substr(i, n);
-      if (attr) attrs[static_cast<std::size_t>(col - 1)] = attr;
-      i += n;
-      ++col;
-    }
-    return *this;
-  }
-  RowImage& Attr(int from, int to, std::uint8_t attr) {
-    for (int col = from; col <= to; ++col) attrs[static_cast<std::size_t>(col - 1)] = attr;
-    return *this;
-  }
-  std::string Text() const {
-    std::string s;
-    for (const auto& c : cells) s += c;
-    return s;
-  }
-};
-
-inline void ExpectRow(int row, const RowImage& image) {
-  EXPECT_EQ(harness::Row(row), image.Text()) << "row " << row;
-  EXPECT_EQ(harness::Attrs(row), image.attrs) << "row " << row;
+// The dialog window (columns 7 to 71, interior blank) and its shadow over the desktop.
+inline RowImage DialogImage() {
+  return RowImage(DialogRow(""), DialogAttrs());
+}
+// A desktop row: the fill character in blue on light grey.
+inline RowImage DesktopImage() {
+  return RowImage("░", 0x71);
 }
 
 // The confirmation menu (" Installieren ", " Abbrechen ") at column 53, row 18, with its
@@ -200,11 +156,13 @@ inline void ExpectPlainScreen() {
 
 // Passes everything to the harness's headless console, and notes each fill written to the
 // file bar (row 17) and the overall bar (row 20): the number of full blocks written from
-// column 9.
+// column 9. A fill the bar shows already is not written again, only a console write of
+// nothing is made with the cursor parked: then the fill the bar shows counts.
 struct BarRecorder : devices::Backend {
   devices::HeadlessBackend& inner = harness::Backend();
   std::vector<int> fileFills, overallFills;
   std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
+  std::function<void()> onFileFill;  // run after each file bar drawn, e.g. to change a file
 
   BarRecorder() { devices::UseBackend(this); }
   ~BarRecorder() override { devices::UseBackend(&inner); }
@@ -218,17 +176,32 @@ struct BarRecorder : devices::Backend {
   }
   void Drawn() override {
     const auto& c = devices::Console;
-    int row = c.cursorRow, written = c.cursorColumn - 9;
-    if ((row != 17 && row != 20) || written <= 0) return;
-    const devices::ScreenCell& first = c.cells[(row - 1) * devices::kColumns + 8];
-    if (first.character != 0xDB) return;
+    if (c.cursorColumn == devices::kColumns + 1 && c.cursorRow == devices::kRows) {
+      if (!Note(17, Shown(17))) Note(20, Shown(20));
+      return;
+    }
+    Note(c.cursorRow, c.cursorColumn - 9);
+  }
+  // The run of full blocks from column 9.
+  static int Shown(int row) {
+    int n = 0;
+    while (n < 61 && devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
+      ++n;
+    return n;
+  }
+  bool Note(int row, int written) {
+    if ((row != 17 && row != 20) || written <= 0) return false;
+    const devices::ScreenCell& first = devices::Console.cells[(row - 1) * devices::kColumns + 8];
+    if (first.character != 0xDB) return false;
     if (row == 17) {
       fileFills.push_back(written);
       fileFillAttrs.push_back(first.attribute);
+      if (onFileFill) onFileFill();
     } else {
       overallFills.push_back(written);
       overallFillAttrs.push_back(first.attribute);
     }
+    return true;
   }
 };
 

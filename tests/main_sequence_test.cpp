@@ -18,7 +18,7 @@ using harness::Row;
 TEST(MainSequenceTest, FatalErrorReportsOnSixRowsAndEndsWithStatus0) {
   harness::StartUI();
   textui::ShadowFlag = true;
-  textui::OpenWindow(2, 7, 12, 71, 23, 3);
+  textui::OpenWindow(2, 7, 12, 71, 23, textui::kDoubleFrame);
   auto r = harness::Run([] { FatalError("Fehler beim Lesen der Datei A:\\TAVOREN3.001"_cp); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);
@@ -40,7 +40,7 @@ TEST(MainSequenceTest, FatalErrorReportsOnSixRowsAndEndsWithStatus0) {
 
 TEST(MainSequenceTest, AbortInstallLeavesAClearedWhiteOnBlackScreen) {
   harness::StartUI();
-  textui::OpenWindow(1, 7, 2, 71, 10, 3);
+  textui::OpenWindow(1, 7, 2, 71, 10, textui::kDoubleFrame);
   auto r = harness::Run([] { AbortInstall(); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);

@@ -54,9 +54,11 @@ std::vector<std::uint8_t> ItemRowAttrs(bool bar) {
 
 class MenuLoopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartWithTheMenu(); }
+  // A fresh machine with the test menu: for each test, and for each case of a table.
+  void StartWithTheMenu() {
     harness::StartUI();
-    CreateMenu(kMenuId, 2);
+    CreateMenu(kMenuId, kSingleFrame);
     AddMenuItem(kMenuId, 10, Str(" Eins "), 2);
     AddMenuItem(kMenuId, 20, Str(" Zwei "), 2);
     AddMenuItem(kMenuId, 30, Str(" Drei "), 2);
@@ -106,7 +108,7 @@ TEST_F(MenuLoopTest, UpAndDownMoveTheBarAndWrap) {
       {{kUp, kUp, kDown}, 3},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     for (std::uint8_t scan : c.scans) Extended(scan);
     Key(kEnter);
@@ -122,7 +124,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
     int item;
   } cases[] = {{"d", 3}, {"D", 3}, {"z", 2}, {"E", 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Type(c.typed);  // no Enter follows
     EXPECT_EQ(Select(), c.item * 10) << c.typed;
@@ -132,7 +134,7 @@ TEST_F(MenuLoopTest, HotkeysChooseAtOnceInEitherCase) {
 }
 
 TEST_F(MenuLoopTest, TheFirstOfTwoEqualHotkeysWinsAndDigitsAreHotkeys) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 1, Str(" Alpha "), 2);
   AddMenuItem(200, 2, Str(" Anton "), 2);
   AddMenuItem(200, 3, Str(" 3 Drei "), 2);
@@ -185,7 +187,7 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
       {"Alt+A", scan::AltLetter('a'), {0, scan::AltLetter('A')}},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     devices::ScreenBuffer before = devices::Console.cells;
     Show();
     Extended(kDown);
@@ -212,7 +214,7 @@ TEST_F(MenuLoopTest, APushedDownArrowPreSelectsTheNextItem) {
     int item;
   } cases[] = {{1, 2}, {2, 3}, {3, 1}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     TheMenu().selection = c.remembered;
     Show();
     PushKey(0, kDown);
@@ -259,7 +261,7 @@ TEST_F(MenuLoopTest, ClicksOffTheItemsAndOtherButtonsDoNothing) {
       {"middle button", 23, 8, 4},
   };
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     Mouse(c.column, c.row, c.buttons);
     Mouse(c.column, c.row, 0);
@@ -295,7 +297,7 @@ TEST_F(MenuLoopTest, AKeyReadInTheSamePassTakesPrecedence) {
     std::int16_t result;
   } cases[] = {{"Enter", {kEnter, 0}, 10}, {"hotkey", {'z', 0}, 20}};
   for (const Case& c : cases) {
-    SetUp();
+    StartWithTheMenu();
     Show();
     harness::Preload({c.key});
     devices::DeliverMouse(24, 8, 1);  // on " Drei "
@@ -332,7 +334,7 @@ TEST_F(MenuLoopTest, AClickOnTheTopRowLeavesAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AnItemOfValueMinusOneStartsTheLoopAgain) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, -1, Str(" Minus "), 2);
   AddMenuItem(200, 5, Str(" Fünf "), 2);
   ShowMenu(200, 40, 5, false);
@@ -357,7 +359,7 @@ TEST_F(MenuLoopTest, AMenuNotShownGivesNothingAtOnce) {
 }
 
 TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   AddMenuItem(200, 7, Str(""), 0);
   AddMenuItem(200, 8, Str(""), 0);
   ShowMenu(200, 40, 5, false);
@@ -368,34 +370,10 @@ TEST_F(MenuLoopTest, AMenuOfEmptyItemsHasNoBarAndStillChooses) {
   EXPECT_EQ(devices::Console.cells, shown);
 }
 
-TEST(ScanCodes, IsAltLetterKnowsExactlyTheAltLetterScanCodes) {
-  int count = 0;
-  for (int code = 0; code < 256; ++code)
-    if (scan::IsAltLetter(static_cast<std::uint8_t>(code))) ++count;
-  EXPECT_EQ(count, 26);
-  for (std::uint8_t code : {0x1E, 0x2D, 0x2C, 0x10, 0x32})
-    EXPECT_TRUE(scan::IsAltLetter(code)) << int(code);
-  for (std::uint8_t code : {0x00, 0x48, 0x50, 0x4B, 0x4D, 0x3B, 0x0F, 0x1C})
-    EXPECT_FALSE(scan::IsAltLetter(code)) << int(code);
-}
-
-TEST(ScanCodes, FunctionKeyRunsLieWhereTheKeyboardPutsThem) {
-  struct Case {
-    std::uint8_t got, want;
-  } cases[] = {
-      {scan::F(1), 0x3B},          {scan::F(10), 0x44},          {scan::F(11), 0x85},
-      {scan::F(12), 0x86},         {scan::ShiftF(1), 0x54},      {scan::ShiftF(10), 0x5D},
-      {scan::CtrlF(1), 0x5E},      {scan::CtrlF(10), 0x67},      {scan::AltF(1), 0x68},
-      {scan::AltF(10), 0x71},      {scan::AltDigit('1'), 0x78},  {scan::AltDigit('9'), 0x80},
-      {scan::AltDigit('0'), 0x81}, {scan::AltLetter('q'), 0x10}, {scan::AltLetter('Z'), 0x2C},
-  };
-  for (const Case& c : cases) EXPECT_EQ(int(c.got), int(c.want));
-}
-
 // Of a menu with more than 20 items only the 20 on show take part: the bar wraps within them
 // and never paints the frame, the shadow or the screen below.
 TEST_F(MenuLoopTest, OnlyTheTwentyItemsOnShowTakePart) {
-  CreateMenu(200, 2);
+  CreateMenu(200, kSingleFrame);
   for (int i = 1; i <= 24; ++i)
     AddMenuItem(200, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
                 2);

@@ -43,7 +43,7 @@ TEST_F(MenusTest, HotkeyRuleAndTextCut) {
       {" okay ", 2, 'O', 2}, {" 3 Drei ", 2, '3', 2}, {" äh ", 2, 0x84, 2}, {"", 1, 0, 0},
   };
   for (const Case& c : cases) {
-    CreateMenu(7, 2);
+    CreateMenu(7, kSingleFrame);
     AddMenuItem(7, 1, Str(c.text), c.pos);
     const MenuItem* item = MenuItemAt(*FindMenu(7), 1);
     ASSERT_NE(item, nullptr);
@@ -52,7 +52,7 @@ TEST_F(MenusTest, HotkeyRuleAndTextCut) {
     DisposeMenus();
   }
 
-  CreateMenu(7, 2);
+  CreateMenu(7, kSingleFrame);
   AddMenuItem(7, 1, Str(std::string(40, 'x')), 35);
   AddMenuItem(7, 2, Str(" kurz "), 2);
   const Menu& menu = *FindMenu(7);
@@ -75,7 +75,7 @@ TEST_F(MenusTest, CreateMenuClampsTheStyleAndCopiesTheColours) {
   }
 
   MenuBarBack = 5;
-  CreateMenu(5, 2);
+  CreateMenu(5, kSingleFrame);
   MenuBarBack = 2;
   const Menu& menu = *FindMenu(5);
   EXPECT_EQ(menu.backColour, 7);
@@ -89,7 +89,7 @@ TEST_F(MenusTest, CreateMenuClampsTheStyleAndCopiesTheColours) {
 }
 
 TEST_F(MenusTest, ASecondMenuWithTheSameIdIsNeverFound) {
-  CreateMenu(5, 2);
+  CreateMenu(5, kSingleFrame);
   CreateMenu(5, 3);
   AddMenuItem(5, 1, Str(" A "), 2);
   Menu* first = FindMenu(5);
@@ -144,7 +144,7 @@ TEST_F(MenusTest, MonochromeMenusTakeTheMonochromeSlots) {
 
 TEST_F(MenusTest, InitMenusDropsTheIOStatusAndStartsAfresh) {
   std::uint32_t before = devices::MaxAvail();
-  CreateMenu(100, 2);
+  CreateMenu(100, kSingleFrame);
   AddMenuItem(100, 1, Str(" A "), 2);
   devices::SetIOStatus(devices::kFileNotFound);
   InitMenus();
@@ -164,7 +164,7 @@ TEST_F(MenusTest, CreatingRecordsGoesThroughTheMemoryGuard) {
     std::uint32_t leftOver;
     void (*create)();
   } cases[] = {
-      {"menu", sizeof(Menu) - 1, [] { CreateMenu(100, 2); }},
+      {"menu", sizeof(Menu) - 1, [] { CreateMenu(100, kSingleFrame); }},
       {"item", sizeof(MenuItem) - 1, [] { AddMenuItem(OkMenuId, 2, devices::String(" B "), 2); }},
   };
   for (const Case& c : cases) {
@@ -234,7 +234,7 @@ TEST_F(MenusTest, ItemsArePaddedToTheWidestAndDrawnInTheirFrame) {
 }
 
 TEST_F(MenusTest, CloseBoxOnTheTopEdgeOfAWidth14Menu) {
-  CreateMenu(100, 2);
+  CreateMenu(100, kSingleFrame);
   AddMenuItem(100, 1, Str(" Laufwerk C:  "), 2);
   ASSERT_EQ(FindMenu(100)->width, 14);
   ShowMenu(100, 53, 18, true);
@@ -257,7 +257,7 @@ TEST_F(MenusTest, CloseBoxTopEdgeOfNarrowMenusIsSixCellsAndComesBackOnHide) {
   for (const Case& c : cases) {
     harness::StartUI();
     devices::ScreenBuffer before = Snapshot();
-    CreateMenu(100, 2);
+    CreateMenu(100, kSingleFrame);
     AddMenuItem(100, 1, Str(c.text), 0);
     ShowMenu(100, 20, 5, true);
     EXPECT_EQ(Row(5), harness::Desk(19) + c.top + harness::Desk(61 - harness::Width(c.top)))
@@ -270,7 +270,7 @@ TEST_F(MenusTest, CloseBoxTopEdgeOfNarrowMenusIsSixCellsAndComesBackOnHide) {
 
 TEST_F(MenusTest, AMenuWithoutItemsDrawsNothing) {
   devices::ScreenBuffer before = Snapshot();
-  CreateMenu(100, 2);
+  CreateMenu(100, kSingleFrame);
   ShowMenu(100, 10, 5, true);
   EXPECT_EQ(devices::Console.cells, before);
   EXPECT_FALSE(FindMenu(100)->shown);
@@ -307,7 +307,7 @@ TEST_F(MenusTest, SelectionSurvivesHidingAndShowing) {
 // A menu of more than 20 items shows its first 20 inside a complete frame with its shadow;
 // nothing is written below that, and hiding it brings back exactly what was there.
 TEST_F(MenusTest, MoreThanTwentyItemsShowTheFirstTwenty) {
-  CreateMenu(100, 2);
+  CreateMenu(100, kSingleFrame);
   for (int i = 1; i <= 25; ++i)
     AddMenuItem(100, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
                 2);
@@ -336,7 +336,7 @@ TEST_F(MenusTest, MoreThanTwentyItemsShowTheFirstTwenty) {
 // A menu whose saved area runs off the screen is cut at the screen's edge: nothing wraps into
 // the next row or scrolls, and hiding it restores the screen.
 TEST_F(MenusTest, AMenuRunningOffTheScreenIsCutAtItsEdge) {
-  CreateMenu(100, 2);
+  CreateMenu(100, kSingleFrame);
   AddMenuItem(100, 1, Str(" Erster "), 2);
   AddMenuItem(100, 2, Str(" Zweiter "), 2);
   devices::ScreenBuffer before = Snapshot();

@@ -103,4 +103,35 @@ TEST(MouseTest, WaitReleaseWaitsForTheButtonToComeUp) {
   EXPECT_FALSE(MouseButtonDown());
 }
 
+TEST(MouseTest, CtrlBreakEndsTheWaitForARelease) {
+  harness::Boot();
+  MouseReset();
+  DeliverMouse(5, 5, 1);
+  harness::Mouse(6, 5, 1);
+  harness::CtrlBreak();
+  auto r = harness::Run([] { MouseWaitRelease(); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
+}
+
+TEST(MouseTest, AMissedReleaseCanBeGivenBack) {
+  harness::Boot();
+  MouseReset();
+  ReleaseMouseButtons();  // nothing held: nothing queued
+  MouseRegisters regs;
+  regs.ax = 3;
+  MouseInterrupt(regs);
+  EXPECT_EQ(regs.bx, 0);
+  DeliverMouse(5, 7, 1);
+  ReleaseMouseButtons();
+  MouseInterrupt(regs);
+  EXPECT_EQ(regs.bx, 1) << "the press is still seen";
+  regs.ax = 3;
+  MouseInterrupt(regs);
+  EXPECT_EQ(regs.bx, 0);
+  EXPECT_EQ(regs.cx, 4 * 8);
+  EXPECT_EQ(regs.dx, 6 * 8);
+  EXPECT_FALSE(MouseButtonDown());
+}
+
 }  // namespace

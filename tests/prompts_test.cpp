@@ -263,4 +263,101 @@ TEST_F(PromptsTest, MessageBoxPutsBackTheSlotsAndShadowFlagAndLeavesItsColours) 
   }
 }
 
+// F1 inside a prompt while the current directory holds no help: the viewer's message box
+// opens over the prompt. Closing it gives back the prompt row for row, and the prompt still
+// works; closing the prompt then gives back what was there before it.
+int CountWindows(std::int16_t id) {
+  int n = 0;
+  for (const SavedScreen* w = WindowStack; w; w = w->next) n += w->id == id;
+  return n;
+}
+
+const char* const kHelpMissing = "Hilfedatei HELP.HIX nicht gefunden.";
+
+TEST_F(PromptsTest, TheHelpsMessageInsideAMessageBoxGivesTheBoxBack) {
+  PushStatus(Str("Kopiere Dateien"));
+  devices::ScreenBuffer before = harness::Snapshot(), prompt;
+  harness::Do([&] { prompt = harness::Snapshot(); });
+  Extended(harness::kF1);
+  harness::Do([] {
+    EXPECT_EQ(harness::Text(14, 12, 35), kHelpMissing);
+    EXPECT_EQ(CountWindows(kMessageWindowId), 2);
+  });
+  Key(kEnter);
+  harness::Do([&] {
+    harness::ExpectScreen(prompt, "the outer box after the help's message");
+    EXPECT_EQ(CountWindows(kMessageWindowId), 1);
+    ASSERT_NE(FindMenu(OkMenuId), nullptr);
+    EXPECT_TRUE(FindMenu(OkMenuId)->shown);
+  });
+  Key(kEnter);
+  harness::RunResult r = harness::Run(
+      [] { MessageBox(Str("Bitte die Diskette \"Disk 2\" einlegen"), Str(""), Str("A:")); });
+  EXPECT_FALSE(r.exhausted);
+  harness::ExpectScreen(before, "after the outer box");
+  EXPECT_EQ(WindowStack, nullptr);
+  EXPECT_FALSE(FindMenu(OkMenuId)->shown);
+}
+
+TEST_F(PromptsTest, TheHelpsMessageInsideAnOkayPromptGivesThePromptBack) {
+  PushStatus(Str("Kopiere Dateien"));
+  devices::ScreenBuffer before = harness::Snapshot(), prompt;
+  harness::Do([&] { prompt = harness::Snapshot(); });
+  Extended(harness::kF1);
+  harness::Do([] { EXPECT_EQ(harness::Text(14, 12, 35), kHelpMissing); });
+  Key(kEnter);
+  harness::Do([&] { harness::ExpectScreen(prompt, "the prompt after the help's message"); });
+  // The prompt still works: Okay flashes on the top row and comes back, N does nothing.
+  Mouse(10, 1, 1);
+  Mouse(10, 1, 0);
+  harness::Type("n");
+  harness::Do([&] { harness::ExpectScreen(prompt, "the prompt after a click and N"); });
+  Key('o');
+  harness::RunResult r = harness::Run([] { WaitForOkay(61, 19); });
+  EXPECT_FALSE(r.exhausted);
+  harness::ExpectScreen(before, "after the prompt");
+  EXPECT_FALSE(FindMenu(OkMenuId)->shown);
+  EXPECT_EQ(WindowStack, nullptr);
+}
+
+// Prompts opened while others wait, three deep, the Okay button shown by three of them at
+// once: each one that closes leaves the screen as it was just before it opened.
+TEST_F(PromptsTest, PromptsNestToAnyDepth) {
+  PushStatus(Str("Kopiere Dateien"));
+  devices::ScreenBuffer before = harness::Snapshot();
+  devices::ScreenBuffer underB, underOkay, underC;
+  harness::Do([&] {
+    underB = harness::Snapshot();
+    MessageBox(Str("Zweite Meldung"), Str(""), Str(""));
+    harness::ExpectScreen(underB, "after box B");
+  });
+  harness::Do([&] {
+    underOkay = harness::Snapshot();
+    WaitForOkay(3, 3);
+    harness::ExpectScreen(underOkay, "after the Okay prompt");
+  });
+  harness::Do([&] {
+    underC = harness::Snapshot();
+    MessageBox(Str(std::string(60, 'x')), Str("Dritte"), Str(""));
+    harness::ExpectScreen(underC, "after box C");
+  });
+  for (int i = 0; i < 4; ++i) Key(kEnter);
+  harness::RunResult r = harness::Run([] { MessageBox(Str("Erste Meldung"), Str(""), Str("")); });
+  EXPECT_FALSE(r.exhausted);
+  harness::ExpectScreen(before, "after box A");
+  EXPECT_EQ(WindowStack, nullptr);
+  EXPECT_FALSE(FindMenu(OkMenuId)->shown);
+}
+
+// A box closes its own window, not an older one of the same id that its caller opened.
+TEST_F(PromptsTest, AMessageBoxLeavesAnOlderWindowOfItsIdOpen) {
+  PushStatus(Str("Kopiere Dateien"));
+  OpenWindow(kMessageWindowId, 2, 2, 30, 8, kSingleFrame);
+  devices::ScreenBuffer withWindow = harness::Snapshot();
+  Key(kEnter);
+  harness::Run([] { MessageBox(Str("Meldung"), Str(""), Str("")); });
+  harness::ExpectScreen(withWindow, "after the box");
+  EXPECT_EQ(CountWindows(kMessageWindowId), 1);
+}
+
 }  // namespace

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "devices/backend.h"
 #include "devices/console.h"
 #include "devices/mouse.h"
 #include "tests/harness/harness.h"
+#include "textui/menus.h"
+#include "textui/prompts.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
+#include "textui/windows.h"
 
 namespace {
 
@@ -79,6 +87,73 @@ TEST(ScreenSetupTest, CurrentColoursLeavesCellAndCursorAsTheyWere) {
   EXPECT_EQ(CellAt(1, 1), (devices::ScreenCell{'Q', 0x5A}));
   EXPECT_EQ(devices::WhereX(), 33);
   EXPECT_EQ(devices::WhereY(), 7);
+}
+
+// Every operation that promises to leave the current colours as it found them keeps the
+// blink bit as well: yellow on magenta, blinking, stays so.
+TEST(ScreenSetupTest, OperationsThatKeepTheColoursKeepTheBlinkBit) {
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"PaintDesktop", [] { PaintDesktop(); }},
+      {"OpenWindow", [] { OpenWindow(5, 10, 5, 30, 9, kDoubleFrame); }},
+      {"ShowMenu", [] { ShowMenu(YesNoMenuId, 40, 8, true); }},
+      {"WaitForOkay",
+       [] {
+         harness::Key(harness::kEnter);
+         harness::Run([] { WaitForOkay(61, 19); });
+       }},
+  };
+  for (const auto& c : cases) {
+    harness::StartUI();
+    devices::Console.attribute = 0xDE;
+    c.run();
+    EXPECT_EQ(static_cast<int>(devices::Console.attribute), 0xDE) << c.name;
+  }
+}
+
+// Records the top-left cell whenever the console offers its drawing to the backend.
+struct TopLeftRecorder : devices::Backend {
+  devices::HeadlessBackend& inner = harness::Backend();
+  std::vector<devices::ScreenCell> seen;
+  TopLeftRecorder() { devices::UseBackend(this); }
+  ~TopLeftRecorder() override { devices::UseBackend(&inner); }
+  bool Hercules() override { return inner.Hercules(); }
+  int MouseButtons() override { return inner.MouseButtons(); }
+  void Pump(bool wait) override { inner.Pump(wait); }
+  void Beep() override { inner.Beep(); }
+  [[noreturn]] void End(std::uint8_t status) override {
+    inner.End(status);
+    std::abort();
+  }
+  void Drawn() override { seen.push_back(devices::Console.cells[0]); }
+};
+
+// The probe character is put back before anything can show it: the backend is never told of
+// a drawing while it stands in the cell, through CurrentColours or any operation that uses it.
+TEST(ScreenSetupTest, TheColourProbeNeverReachesTheDisplay) {
+  harness::StartUI();
+  const devices::ScreenCell topLeft{'Q', 0x5A};
+  CellAt(1, 1) = topLeft;
+  TopLeftRecorder recorder;
+  devices::TextColor(14);
+  devices::TextBackground(1);
+  std::uint8_t fore, back;
+  CurrentColours(fore, back);
+  EXPECT_EQ(fore, 14);
+  EXPECT_EQ(back, 1);
+  OpenWindow(5, 10, 5, 30, 9, kDoubleFrame);
+  ShowMenu(OkMenuId, 20, 6, false);
+  HideMenu(OkMenuId);
+  CloseWindow(5);
+  EXPECT_FALSE(recorder.seen.empty()) << "the window's frame is offered";
+  for (std::size_t i = 0; i < recorder.seen.size(); ++i)
+    EXPECT_EQ(recorder.seen[i], topLeft) << "drawing " << i;
+  // Drawing after the probe is offered again.
+  std::size_t before = recorder.seen.size();
+  WriteAt(3, 3, devices::String("x"));
+  EXPECT_GT(recorder.seen.size(), before);
 }
 
 TEST(ScreenSetupTest, ParkTwiceThenRestore) {

@@ -8,27 +8,12 @@ namespace {
 
 using namespace devices::terminal;
 
-TEST(Locale, Utf8IsTakenFromTheFirstSetVariable) {
-  struct Case {
-    const char *all, *ctype, *lang;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", true},  {nullptr, nullptr, "C.utf8", true},
-      {nullptr, nullptr, "C", false},           {nullptr, nullptr, nullptr, false},
-      {"C", nullptr, "de_DE.UTF-8", false},  // LC_ALL wins
-      {"", "en_US.UTF-8", "C", true},        // an empty one does not count
-      {nullptr, "POSIX", "de_DE.UTF-8", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-        << (c.lang ? c.lang : "-");
-}
-
 struct Environment : testing::Test {
-  void SetUp() override { unsetenv("NO_COLOR"); }
-  void TearDown() override { unsetenv("NO_COLOR"); }
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+  static void Clear() {
+    for (const char* name : {"NO_COLOR", "LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+  }
 };
 
 TEST_F(Environment, ScreenDescription) {
@@ -66,6 +51,29 @@ TEST_F(Environment, FewColoursMeansMonochrome) {
   EXPECT_TRUE(Monochrome(caps));
 }
 
+TEST_F(Environment, PaddingIsNeverSent) {
+  for (const char* term : {"vt100", "vt102", "vt220"}) {
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadCaps(term, -1, caps, error)) << term << ": " << error;
+    EXPECT_EQ(Expand(caps.cup, 4, 9), "\x1b[5;10H") << term;
+    for (const std::string* s : {&caps.sgr0, &caps.bold, &caps.blink, &caps.underline,
+                                 &caps.reverse, &caps.smacs, &caps.rmacs, &caps.enacs,
+                                 &caps.civis, &caps.cnorm, &caps.clear, &caps.beep})
+      EXPECT_EQ(s->find("$<"), std::string::npos) << term << ": " << *s;
+    EXPECT_EQ(Expand(caps.right, 3).find("$<"), std::string::npos) << term;
+  }
+  struct Case {
+    const char *in, *out;
+  };
+  const Case cases[] = {
+      {"\x1b[m$<2>", "\x1b[m"},       {"$<5/>a$<1.5*>b", "ab"},
+      {"cost $<x> stays", "cost $<x> stays"},  // not a delay
+      {"$<", "$<"},                   {"$<>", "$<>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutDelays(c.in), c.out) << c.in;
+}
+
 TEST_F(Environment, UnknownTerminalIsTakenAsAnsiAndDumbOneRefused) {
   TerminalCaps caps;
   std::string error;
@@ -74,6 +82,28 @@ TEST_F(Environment, UnknownTerminalIsTakenAsAnsiAndDumbOneRefused) {
   EXPECT_EQ(Expand(caps.cup, 0, 0), "\x1b[1;1H");
   EXPECT_FALSE(LoadCaps("dumb", -1, caps, error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Environment, TheLocalesCodeSetComesWithTheDescription) {
+  struct Case {
+    const char* term;
+    const char* lang;
+    CodeSet set;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "C.UTF-8", CodeSet::kUtf8},
+      {"xterm-256color", "de_DE.UTF-8", CodeSet::kUtf8},  // missing here: read from the name
+      {"vt220", "de_DE.ISO-8859-1", CodeSet::kLatin1},
+      {"no-such-terminal-here", "de_DE.ISO-8859-15", CodeSet::kLatin9},
+      {"vt100", "C", CodeSet::kOther},
+  };
+  for (const Case& c : cases) {
+    setenv("LANG", c.lang, 1);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadCaps(c.term, -1, caps, error)) << error;
+    EXPECT_EQ(caps.codeSet, c.set) << c.term << " " << c.lang;
+  }
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(RendererTest, EightColourTerminalShowsTheBrightHalfAsBold) {
   EXPECT_EQ(vt.At(1, 1), (VtCell{"a", 3, 4, true}));
   EXPECT_EQ(vt.At(3, 1), (VtCell{"c", 3, 4, false}));
   EXPECT_EQ(vt.At(4, 1), (VtCell{"d", 7, 4, true, true}));
-  EXPECT_EQ(vt.At(5, 1), (VtCell{" ", 7, 0}));
+  EXPECT_EQ(vt.At(5, 1), (VtCell{" "})) << "light grey on black: the terminal's own colours";
 }
 
 TEST_F(RendererTest, BlinkBitOnSixteenColours) {
@@ -380,7 +380,7 @@ TEST_F(RendererTest, WithoutUtf8FramesUseTheLineDrawingSetAndLettersStandIns) {
   }
   EXPECT_EQ(RowText(vt, 2).substr(0, 5), "Gruse");
   for (int i = 1; i <= 5; ++i) EXPECT_FALSE(vt.At(i, 2).lineDrawing);
-  EXPECT_EQ(vt.At(1, 3).text, "h");  // the light shade
+  EXPECT_EQ(vt.At(1, 3).text, "a");  // the light shade, as the checkerboard
   EXPECT_TRUE(vt.At(1, 3).lineDrawing);
   for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }
@@ -417,6 +417,8 @@ TEST_F(RendererTest, SmallTerminalShowsTheNoticeAndRepaintsOnceLargeEnough) {
   for (int row = 1; row <= 20; ++row) all += RowText(vt, row);
   EXPECT_NE(all.find("Bitte das Fenster auf mindestens 80x25 Zeichen"), std::string::npos);
   EXPECT_NE(all.find("vergrößern."), std::string::npos);
+  EXPECT_EQ(RowText(vt, 2), "Das Fenster hat jetzt 60x20 Zeichen." + std::string(24, ' '));
+  EXPECT_EQ(RowText(vt, 3), "Strg+C beendet das Programm." + std::string(32, ' '));
   EXPECT_EQ(all.find('#'), std::string::npos);
   EXPECT_EQ(Show(b), "") << "the notice is sent once";
   Resize(r, 20, 5);
@@ -447,6 +449,44 @@ TEST_F(RendererTest, LastCellIsLeftAloneWhereWritingItWouldScroll) {
   ScreenBuffer b = Filled('a', 0x07);
   std::string out = Show(b);
   EXPECT_EQ(Count(out, "a"), kCells - 1);
+}
+
+TEST_F(RendererTest, PlainScreenInTheTerminalsOwnColours) {
+  Start(AnsiCaps(16));
+  ScreenBuffer b = Filled(' ', 0x07);
+  Put(b, 1, 1, "ab", 0x0F);
+  Put(b, 1, 2, "c", 0x70);  // other colours stay
+  Put(b, 2, 2, "d", 0x87);
+  Show(b);
+  EXPECT_EQ(vt.At(1, 1), (VtCell{"a", -1, -1, true}));
+  EXPECT_EQ(vt.At(3, 1), (VtCell{" "}));
+  EXPECT_EQ(vt.At(1, 2), (VtCell{"c", 0, 7}));
+  EXPECT_EQ(vt.At(2, 2), (VtCell{"d", 7, 0, false, true}));
+}
+
+TEST_F(RendererTest, LeaveBytesShowThePointersCellAsItIs) {
+  Start(AnsiCaps(16));
+  ScreenBuffer b = Filled(' ', 0x30);
+  Put(b, 41, 13, "x", 0x30);
+  Show(b, MousePointer{41, 13, true});
+  ASSERT_EQ(vt.At(41, 13), (VtCell{"x", 7, 1}));
+  vt.Feed(LeaveBytes(r, 81, 25));
+  EXPECT_EQ(vt.At(41, 13), (VtCell{"x", 0, 6}));
+  EXPECT_EQ(vt.pen, VtCell{}) << "colours reset before the line end";
+  EXPECT_TRUE(vt.cursorVisible);
+}
+
+TEST_F(RendererTest, PlainLinesGiveTheTextOfTheScreen) {
+  Start(AnsiCaps(16), 70, 20);
+  ScreenBuffer b = Filled(' ', 0x07);
+  Put(b, 1, 2, "Ende", 0x0F);
+  Put(b, 3, 4, "gr\x81n  ", 0x1E);
+  EXPECT_EQ(PlainLines(r, b), "Ende\r\n\r\n  grün\r\n");
+  EXPECT_EQ(PlainLines(r, Filled(' ', 0x07)), "");
+  TerminalCaps latin = AnsiCaps(8, false);
+  Start(latin, 70, 20);
+  Put(b, 1, 5, "\xC4", 0x07);
+  EXPECT_EQ(PlainLines(r, b), "Ende\r\n\r\n  grun\r\n\x1b(0q\x1b(B\r\n");
 }
 
 TEST_F(RendererTest, LeaveBytesPutTheCursorWhereTheConsoleCursorStands) {

@@ -156,6 +156,29 @@ TEST_F(WindowsTest, SameIdsCloseTheOlderFirstAndAnyWindowCanBeClosed) {
   EXPECT_EQ(Row(5), harness::Desk(80));
 }
 
+// A caller that keeps the window it opened closes exactly that one, even when an older
+// window has the same id; once closed, asking again changes nothing.
+TEST_F(WindowsTest, CloseThisWindowClosesTheOneItIsGiven) {
+  auto empty = Snapshot();
+  OpenWindow(-3, 5, 5, 40, 12, 3);
+  auto withOlder = Snapshot();
+  OpenWindow(-3, 20, 8, 60, 16, 2);
+  const SavedScreen* newer = NewestWindow();
+  ASSERT_NE(newer, nullptr);
+  EXPECT_EQ(newer->left, 20);
+  CloseThisWindow(newer);
+  EXPECT_TRUE(Snapshot() == withOlder);
+  ASSERT_NE(WindowStack, nullptr);
+  EXPECT_EQ(WindowStack->left, 5);
+  EXPECT_EQ(WindowStack->next, nullptr);
+  CloseThisWindow(newer);
+  EXPECT_TRUE(Snapshot() == withOlder);
+  EXPECT_EQ(NewestWindow(), WindowStack);
+  CloseWindow(-3);
+  EXPECT_TRUE(Snapshot() == empty);
+  EXPECT_EQ(NewestWindow(), nullptr);
+}
+
 TEST_F(WindowsTest, UnknownIdChangesNothingAndLeavesTheMouseHidden) {
   OpenWindow(1, 5, 5, 20, 10, 2);
   auto before = Snapshot();

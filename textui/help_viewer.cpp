@@ -20,6 +20,12 @@ devices::Text<79> HelpFileName("HELP");
 const std::uint16_t* HelpTopic = nullptr;
 bool HelpBusy = false;
 
+void ResetHelpViewer() {
+  HelpFileName = devices::Text<79>("HELP");
+  HelpTopic = nullptr;
+  HelpBusy = false;
+}
+
 namespace {
 
 // The window covers rows 2 to 24; text stops above its bottom frame.
@@ -80,8 +86,7 @@ void Closing(Request& r) {
   devices::IOResult();
   ShadowFlag = r.shadow;
   PopStatus();
-  // The background's top bit is the blink bit, which the foreground carries as 16.
-  SetColours(static_cast<std::uint8_t>(r.fore | ((r.back & 8) ? 16 : 0)), r.back);
+  RestoreColours(r.fore, r.back);
   HelpBusy = false;
   devices::MouseShow();
 }
@@ -132,7 +137,7 @@ Search FindTopic(Request& r, HelpIndexRecord& record) {
 void Follow(Request& r, int reference) {
   devices::MouseHide();
   r.topic = r.targets[reference - 1];
-  devices::OpenFile(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);  // rewinds
+  devices::OpenFileToRead(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);  // rewinds
   devices::IOResult();
   CloseWindow(kHelpWindowId);
   r.windowOpen = false;
@@ -272,7 +277,8 @@ void HelpViewer() {
   devices::MouseHide();
   PushStatus(String("Hilfestellung mit <ESC> oder Anklicken des Schließfeldes beenden."_cp));
 
-  devices::OpenFile(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);
+  // Only ever read: opened read-only, so that help works from a medium the user may not write.
+  devices::OpenFileToRead(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);
   if (Failed()) {
     NotFound(String("HIX"_cp));
     PopStatus();
@@ -280,7 +286,7 @@ void HelpViewer() {
     HelpBusy = false;
     return;
   }
-  devices::OpenFile(r.text, FileName(String("HLP"_cp)), kLineRecordSize);
+  devices::OpenFileToRead(r.text, FileName(String("HLP"_cp)), kLineRecordSize);
   if (Failed()) {
     NotFound(String("HLP"_cp));
     devices::CloseFile(r.index);

@@ -14,7 +14,10 @@ inline constexpr std::int16_t kHelpWindowId = -1;
 extern devices::Text<79> HelpFileName;
 // Where the current topic number is read at each request; null means topic 0.
 extern const std::uint16_t* HelpTopic;
-extern bool HelpBusy;
+extern bool HelpBusy;  // set while the viewer runs
+
+// File name, topic and busy flag as at start.
+void ResetHelpViewer();
 
 // Shows the current topic until Esc or the close box; does nothing while it already runs.
 void HelpViewer();

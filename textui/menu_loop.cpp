@@ -19,11 +19,19 @@ struct MouseCell {
   bool operator==(const MouseCell&) const = default;
 };
 
-// The run's state that MoveBar works on.
+// One run of a shown menu. Position and item count are taken at the start: only the items on
+// show take part, so the bar never leaves the saved area.
 struct Run {
   Menu& menu;
+  std::int16_t id;
+  int items, width, col, row;
   int current = 1;
   int drawn = 0;
+  std::uint8_t key = 0;  // the last key read, upper-cased; Esc also for the close box
+  bool done = false;
+  bool resultFixed = false;  // by a hotkey or a key handed back, not by the bar's item
+  std::int16_t result = 0;
+  MouseCell lastMouse{};
 };
 
 std::uint8_t Attribute(std::uint8_t back, std::uint8_t fore) {
@@ -63,101 +71,108 @@ bool HotkeyCandidate(std::uint8_t key) {
   return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
 }
 
+// A menu-bar key: the menu hides and the key waits in the queue for the caller, as a menu bar
+// would take it; Left and Right with Enter after them.
+void HandBack(Run& run, std::uint8_t scan) {
+  ClearKeys();
+  DrainKeyboard();
+  PushKey(0, scan);
+  if (scan == scan::kLeft || scan == scan::kRight) PushKey(kEnter, 0);
+  HideMenu(run.id);
+  run.done = true;
+  run.result = 0;
+  run.resultFixed = true;
+}
+
+// The first item on show with the hotkey is chosen.
+void ChooseByHotkey(Run& run) {
+  const MenuItem* item = run.menu.items;
+  for (int i = 1; i <= run.items && item; ++i, item = item->next) {
+    if (item->hotkey != run.key) continue;
+    run.current = i;
+    run.done = true;
+    run.result = item->value;
+    run.resultFixed = true;
+    MoveBar(run);
+    return;
+  }
+}
+
+void TakeKey(Run& run) {
+  std::uint8_t scan = 0;
+  run.key = 0;
+  if (KeyWaiting()) {
+    run.key = devices::UpCase(NextKey());
+    if (run.key == 0) scan = NextKey();
+  }
+  if (scan == scan::kUp) --run.current;
+  if (scan == scan::kDown) ++run.current;
+  if (scan == scan::kF1) HelpViewer();
+  if (run.key == kEsc && !run.menu.closeBox) run.key = 0;
+  if (run.key == kEnter || run.key == kEsc) run.done = true;
+  if (scan::IsAltLetter(scan) || scan == scan::kLeft || scan == scan::kRight) HandBack(run, scan);
+  if (HotkeyCandidate(run.key)) ChooseByHotkey(run);
+}
+
+// A left press on a new cell: an item chooses, the close box cancels. False when the press is
+// on the top row, which leaves the menu at once, as a menu bar there would take it.
+bool TakeMouse(Run& run) {
+  std::int16_t x = 0, y = 0;
+  std::uint8_t buttons = 0;
+  devices::MouseState(x, y, buttons);
+  if (run.done || buttons != 1) return true;
+  MouseCell cell{x / 8 + 1, y / 8 + 1};
+  if (cell == run.lastMouse) return true;
+  if (cell.row == 1) {
+    run.menu.selection = static_cast<std::uint8_t>(Wrapped(run.current, run.items));
+    return false;
+  }
+  run.lastMouse = cell;
+  if (cell.row >= run.row + 1 && cell.row <= run.row + run.items && cell.column >= run.col + 1 &&
+      cell.column <= run.col + run.width) {
+    run.current = cell.row - run.row;
+    run.done = true;
+  }
+  if (run.menu.closeBox && cell.column == run.col + 3 && cell.row == run.row) {
+    run.done = true;
+    run.key = kEsc;
+  }
+  return true;
+}
+
+std::int16_t Finish(Run& run) {
+  devices::MouseHide();
+  run.menu.selection = static_cast<std::uint8_t>(run.current);
+  if (!run.resultFixed && run.key != kEsc) {
+    const MenuItem* item = MenuItemAt(run.menu, run.current);
+    if (item) run.result = item->value;
+  }
+  devices::MouseWaitRelease();
+  ParkCursor();
+  return run.result;
+}
+
 }  // namespace
 
 std::int16_t RunMenu(std::int16_t menuId) {
   Menu* menu = FindMenu(menuId);
   if (!menu || !menu->shown) return 0;
-  // Only the items on show take part, so the bar never leaves the saved area.
   const int n = ShownItems(*menu);
-  const int w = ShownWidth(*menu);
-  const int col = menu->col, row = menu->row;
-
-  std::int16_t result = 0;
-  bool resultFixed = false, done = false;
-  std::uint8_t key = 0;
-  MouseCell lastMouse;
-  Run run{*menu, Wrapped(menu->selection, n), 0};
+  Run run{.menu = *menu,
+          .id = menuId,
+          .items = n,
+          .width = ShownWidth(*menu),
+          .col = menu->col,
+          .row = menu->row,
+          .current = Wrapped(menu->selection, n)};
   MoveBar(run);
-
-  while (!done) {
-    std::uint8_t scan = 0;
-    key = 0;
-    if (KeyWaiting()) {
-      key = devices::UpCase(NextKey());
-      if (key == 0) scan = NextKey();
-    }
-
-    if (scan == scan::kUp) --run.current;
-    if (scan == scan::kDown) ++run.current;
-    if (scan == scan::kF1) HelpViewer();
-
-    if (key == kEsc && !menu->closeBox) key = 0;
-    if (key == kEnter || key == kEsc) done = true;
-
-    if (scan::IsAltLetter(scan) || scan == scan::kLeft || scan == scan::kRight) {
-      // Hand the key back to the caller, as a menu bar would take it.
-      ClearKeys();
-      DrainKeyboard();
-      PushKey(0, scan);
-      if (scan == scan::kLeft || scan == scan::kRight) PushKey(kEnter, 0);
-      HideMenu(menuId);
-      done = true;
-      result = 0;
-      resultFixed = true;
-    }
-
-    if (HotkeyCandidate(key)) {
-      const MenuItem* item = menu->items;
-      for (int i = 1; i <= n && item; ++i, item = item->next) {
-        if (item->hotkey != key) continue;
-        run.current = i;
-        done = true;
-        result = item->value;
-        resultFixed = true;
-        MoveBar(run);
-        break;
-      }
-    }
-
-    std::int16_t x = 0, y = 0;
-    std::uint8_t buttons = 0;
-    devices::MouseState(x, y, buttons);
-    if (!done && buttons == 1) {
-      MouseCell cell{x / 8 + 1, y / 8 + 1};
-      if (!(cell == lastMouse)) {
-        if (cell.row == 1) {
-          // A click on the top row leaves at once, as a menu bar there would take it.
-          menu->selection = static_cast<std::uint8_t>(Wrapped(run.current, n));
-          return 0;
-        }
-        lastMouse = cell;
-        if (cell.row >= row + 1 && cell.row <= row + n && cell.column >= col + 1 &&
-            cell.column <= col + w) {
-          run.current = cell.row - row;
-          done = true;
-        }
-        if (menu->closeBox && cell.column == col + 3 && cell.row == row) {
-          done = true;
-          key = kEsc;
-        }
-      }
-    }
-
+  while (!run.done) {
+    TakeKey(run);
+    if (!TakeMouse(run)) return 0;
     run.current = Wrapped(run.current, n);
     MoveBar(run);
   }
-
-  devices::MouseHide();
-  menu->selection = static_cast<std::uint8_t>(run.current);
-  if (!resultFixed && key != kEsc) {
-    const MenuItem* item = MenuItemAt(*menu, run.current);
-    if (item) result = item->value;
-  }
-  while (devices::MouseButtonDown()) {
-  }
-  ParkCursor();
-  return result;
+  return Finish(run);
 }
 
 std::int16_t SelectFromMenu(std::int16_t menuId) {

@@ -73,7 +73,7 @@ MenuItem* MenuItemAt(const Menu& menu, int n) {
   return item;
 }
 
-void CreateMenu(std::int16_t id, std::int8_t style) {
+void CreateMenu(std::int16_t id, FrameStyle style) {
   style = std::clamp<std::int8_t>(style, kBlankFrame, kDoubleFrame);
   MemoryGuard(static_cast<std::int16_t>(sizeof(Menu)));
   Menu* menu = devices::NewRecord<Menu>();
@@ -175,8 +175,7 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
               text.substr(static_cast<std::size_t>(p - 1), 1));
   }
 
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
   devices::MouseShow();
   ParkCursor();
 }

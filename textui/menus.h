@@ -5,6 +5,7 @@
 
 #include "devices/console.h"
 #include "devices/text.h"
+#include "textui/windows.h"  // FrameStyle
 
 namespace textui {
 
@@ -40,7 +41,7 @@ inline constexpr std::int16_t YesNoMenuId = -4;
 
 extern Menu* MenuList;
 
-void CreateMenu(std::int16_t id, std::int8_t style);
+void CreateMenu(std::int16_t id, FrameStyle style);
 void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String& text,
                  std::uint8_t hotkeyPos);
 void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool closeBox);

@@ -1,6 +1,7 @@
 #include "textui/prompts.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "devices/console.h"
@@ -25,6 +26,12 @@ constexpr std::int16_t kOkayValue = 1;
 void WaitForOkay(std::uint8_t col, std::uint8_t row) {
   // A failure left unread would silence the console, and the button would not be drawn.
   devices::IOResult();
+  // Reached through F1 while another prompt waits on the same button: showing it again would
+  // overwrite what that prompt's button covers, and hiding it would mark it gone, so the
+  // record is kept and put back for the prompt underneath.
+  Menu* button = FindMenu(OkMenuId);
+  std::optional<Menu> underneath;
+  if (button && button->shown) underneath = *button;
   PushStatus(kOkayHint);
   std::int16_t chosen;
   do {
@@ -34,6 +41,11 @@ void WaitForOkay(std::uint8_t col, std::uint8_t row) {
     ClearKeys();
   } while (chosen != kOkayValue);
   PopStatus();
+  if (underneath) {
+    underneath->next = button->next;
+    underneath->items = button->items;
+    *button = *underneath;
+  }
 }
 
 void MessageBox(const devices::String& line1, const devices::String& line2,
@@ -51,6 +63,8 @@ void MessageBox(const devices::String& line1, const devices::String& line2,
   std::swap(WindowFore, MessageFore);
   OpenWindow(kMessageWindowId, static_cast<std::uint8_t>(x1), 10, static_cast<std::uint8_t>(x2), 16,
              kDoubleFrame);
+  // A box opened from the help inside another box has the same id: each closes its own.
+  const SavedScreen* window = NewestWindow();
   std::swap(WindowBack, MessageBack);
   std::swap(WindowFore, MessageFore);
 
@@ -61,7 +75,7 @@ void MessageBox(const devices::String& line1, const devices::String& line2,
     WriteAt(static_cast<std::uint8_t>(x1 + 2), static_cast<std::uint8_t>(12 + i), lines[i]);
 
   WaitForOkay(static_cast<std::uint8_t>(x1 + width + 6), 12);
-  CloseWindow(kMessageWindowId);
+  CloseThisWindow(window);
   ShadowFlag = shadow;
 }
 

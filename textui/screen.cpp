@@ -9,21 +9,7 @@
 
 namespace textui {
 
-std::uint16_t VideoSegment = devices::kColourSegment;
-
-std::uint8_t HelpBack = 3, HelpFore = 0, HelpAccent = 4;
-std::uint8_t MessageBack = 1, MessageFore = 15;
-std::uint8_t MenuBack = 7, MenuFrame = 0, MenuText = 0, MenuBarBack = 2, MenuBarText = 0,
-             MenuHotkey = 4;
-std::uint8_t StatusFore = 0, StatusBack = 7;
-std::uint8_t DeskBack = 7, DeskFore = 1, DeskFill = 0xB0;
-std::uint8_t WindowBack = 3, WindowFore = 0;
-
-CursorPosition SavedCursor;
-
 namespace {
-
-devices::ScreenCell* screenCells = nullptr;
 
 struct Scheme {
   std::uint8_t helpBack, helpFore, helpAccent, messageBack, messageFore, menuBack, menuFrame,
@@ -32,6 +18,28 @@ struct Scheme {
 };
 constexpr Scheme kColourScheme = {3, 0, 4, 1, 15, 7, 0, 0, 2, 0, 4, 0, 7, 7, 1, 0xB0, 3, 0};
 constexpr Scheme kMonoScheme = {0, 7, 15, 0, 15, 0, 7, 7, 7, 0, 15, 0, 7, 7, 0, 0xB0, 0, 7};
+
+}  // namespace
+
+std::uint16_t VideoSegment = devices::kColourSegment;
+
+// The colour scheme until InitTextUI chooses one.
+std::uint8_t HelpBack = kColourScheme.helpBack, HelpFore = kColourScheme.helpFore,
+             HelpAccent = kColourScheme.helpAccent;
+std::uint8_t MessageBack = kColourScheme.messageBack, MessageFore = kColourScheme.messageFore;
+std::uint8_t MenuBack = kColourScheme.menuBack, MenuFrame = kColourScheme.menuFrame,
+             MenuText = kColourScheme.menuText, MenuBarBack = kColourScheme.menuBarBack,
+             MenuBarText = kColourScheme.menuBarText, MenuHotkey = kColourScheme.menuHotkey;
+std::uint8_t StatusFore = kColourScheme.statusFore, StatusBack = kColourScheme.statusBack;
+std::uint8_t DeskBack = kColourScheme.deskBack, DeskFore = kColourScheme.deskFore,
+             DeskFill = kColourScheme.deskFill;
+std::uint8_t WindowBack = kColourScheme.windowBack, WindowFore = kColourScheme.windowFore;
+
+CursorPosition SavedCursor;
+
+namespace {
+
+devices::ScreenCell* screenCells = nullptr;
 
 void UseScheme(const Scheme& s) {
   HelpBack = s.helpBack;
@@ -78,6 +86,13 @@ void InitTextUI() {
   EmptyStatusStack();
 }
 
+void ResetScreen() {
+  VideoSegment = devices::kColourSegment;
+  UseScheme(kColourScheme);
+  screenCells = nullptr;
+  SavedCursor = CursorPosition{};
+}
+
 void PaintDesktop() {
   std::uint8_t fore, back;
   CurrentColours(fore, back);
@@ -86,20 +101,28 @@ void PaintDesktop() {
   devices::ClearWindow();
   devices::String line = devices::Repeat(DeskFill, devices::kColumns);
   for (std::uint8_t row = 2; row <= 24; ++row) WriteAt(1, row, line);
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
 }
 
 void CurrentColours(std::uint8_t& fore, std::uint8_t& back) {
   std::uint8_t x = devices::WhereX(), y = devices::WhereY();
   devices::GotoXY(1, 1);
+  // The probe is undone at once; the terminal must never show it.
+  devices::HoldShowing();
   devices::ScreenCell saved = Screen()[0];
   devices::Write(std::string_view("a"));
   std::uint8_t attr = Screen()[0].attribute;
   fore = attr & 0x0F;
   back = attr >> 4;
   Screen()[0] = saved;
+  devices::ReleaseShowing();
   devices::GotoXY(x, y);
+}
+
+void RestoreColours(std::uint8_t fore, std::uint8_t back) {
+  // The console takes the blink bit with the foreground, as 16 added to it.
+  devices::TextColor(static_cast<std::uint8_t>(fore | ((back & 0x08) ? 16 : 0)));
+  devices::TextBackground(back);
 }
 
 void ParkCursor() {

@@ -86,18 +86,16 @@ void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
         for (int col = x2 + 1; col <= x2 + 2; ++col) CellAt(col, row).attribute = kShadowAttribute;
   }
   ShadowFlag = false;
-  devices::TextColor(fore);
-  devices::TextBackground(back);
+  RestoreColours(fore, back);
   devices::MouseShow();
   ParkCursor();
 }
 
-void CloseWindow(std::int16_t id) {
-  devices::MouseHide();
-  SavedScreen** link = &WindowStack;
-  while (*link && (*link)->id != id) link = &(*link)->next;
+namespace {
+
+// Puts back the rectangle of the window at *link and takes it off the stack.
+void CloseAt(SavedScreen** link) {
   SavedScreen* saved = *link;
-  if (!saved) return;
   for (int row = saved->top; row <= saved->bottom; ++row)
     for (int col = saved->left; col <= saved->right; ++col) {
       int index = (row - 1) * devices::kColumns + (col - 1);
@@ -106,6 +104,28 @@ void CloseWindow(std::int16_t id) {
   *link = saved->next;
   devices::DisposeRecord(saved);
   devices::MouseShow();
+}
+
+}  // namespace
+
+void CloseWindow(std::int16_t id) {
+  devices::MouseHide();
+  SavedScreen** link = &WindowStack;
+  while (*link && (*link)->id != id) link = &(*link)->next;
+  if (*link) CloseAt(link);
+}
+
+SavedScreen* NewestWindow() {
+  SavedScreen* window = WindowStack;
+  while (window && window->next) window = window->next;
+  return window;
+}
+
+void CloseThisWindow(const SavedScreen* window) {
+  devices::MouseHide();
+  SavedScreen** link = &WindowStack;
+  while (*link && *link != window) link = &(*link)->next;
+  if (*link) CloseAt(link);
 }
 
 void UseWindowColours() {

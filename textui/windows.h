@@ -40,6 +40,11 @@ extern SavedScreen* WindowStack;
 void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 FrameStyle style);
 void CloseWindow(std::int16_t id);
+// The window opened last, or null. With CloseThisWindow, a caller that may run nested inside
+// another one using the same id closes its own window (CloseWindow takes the oldest of an id).
+SavedScreen* NewestWindow();
+// Closes that window, as CloseWindow does; nothing when it is no longer on the stack.
+void CloseThisWindow(const SavedScreen* window);
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.
 void MemoryGuard(std::int16_t bytes);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The demo: builds the installer, makes a demo medium under demo/ and runs the installer from
-# it in this terminal. Drive C: is the project's scratch directory scratch/, so the
-# installation ends up in scratch/T3 (cleared before each run).
+# it in this terminal. Drives C: and D: are the directories scratch/C and scratch/D, so the
+# drive menu offers both and the installation ends up in scratch/C/T3 or scratch/D/T3 (both
+# cleared before each run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-demo"
 medium="$root/demo"
-target="$root/scratch"
+scratch="$root/scratch"
 
 if ! [ -t 0 ] || ! [ -t 1 ]; then
   echo "demo.sh: run me in a terminal (80 x 25 or larger)" >&2
@@ -14,24 +15,42 @@ if ! [ -t 0 ] || ! [ -t 1 ]; then
 fi
 
 "$root/tools/install-deps.sh"
-echo "Building the installer ..."
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
-targets="installer make_archive"
-[ -f "$root/tools/helpc/CMakeLists.txt" ] && targets="$targets helpc"
-ninja -C "$build" $targets >/dev/null
 
-echo "Making the demo medium in demo/ ..."
-"$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
-mkdir -p "$target"
-rm -rf "$target/T3"
+# Quiet while it works; the whole output when a step fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+step() {
+  local what=$1
+  shift
+  echo "$what ..."
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "demo.sh: that failed (the output above says why)" >&2
+    exit 1
+  fi
+}
+step "Configuring the build in build-demo/" \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF
+step "Building the installer and making the demo medium in demo/" "$root/tools/make-medium.sh" "$medium" "$build"
+
+mkdir -p "$scratch/C" "$scratch/D"
+rm -rf "$scratch/C/T3" "$scratch/D/T3"
 
 set +e
-(cd "$medium" && DOS_DRIVES="C=$target" ./installer)
+(cd "$medium" && DOS_DRIVES="C=$scratch/C;D=$scratch/D" ./installer)
 status=$?
 set -e
 echo
-echo "The installer ended with exit status $status (1: installed, 0: cancelled or failed)."
-if [ -d "$target/T3" ]; then
-  echo "Drive C: is $target; C:\\T3 holds:"
-  ls -l "$target/T3"
-fi
+case $status in
+  1) meaning="installed" ;;
+  0) meaning="cancelled or failed" ;;
+  255) meaning="ended with Ctrl+C" ;;
+  *) meaning="ended by a signal" ;;
+esac
+echo "The installer ended with exit status $status ($meaning)."
+for drive in C D; do
+  if [ -d "$scratch/$drive/T3" ]; then
+    echo "Drive $drive: is scratch/$drive; $drive:\\T3 holds:"
+    ls -l "$scratch/$drive/T3"
+  fi
+done

@@ -1,5 +1,6 @@
 #include "devices/terminal/glyphs.h"
 
+#include <array>
 #include <string_view>
 
 #include "devices/cp437.h"
@@ -17,105 +18,51 @@ constexpr std::string_view kHighStandIns =
     "asGpSsutFOOd8fen=+><()/~o..vn2# ";
 static_assert(kLowStandIns.size() == 32 && kHighStandIns.size() == 128);
 
+// The VT100 line-drawing letters and the code page 437 bytes each stands for: single and
+// double lines alike, every shade as the checkerboard, every block as the solid block.
+struct LetterBytes {
+  char letter;
+  std::string_view bytes;
+};
+constexpr LetterBytes kLetterBytes[] = {
+    {'x', "\xB3\xBA"},
+    {'q', "\xC4\xCD"},
+    {'l', "\xDA\xC9\xD5\xD6"},
+    {'k', "\xBF\xBB\xB8\xB7"},
+    {'m', "\xC0\xC8\xD4\xD3"},
+    {'j', "\xD9\xBC\xBE\xBD"},
+    {'t', "\xC3\xCC\xC6\xC7"},
+    {'u', "\xB4\xB9\xB5\xB6"},
+    {'v', "\xC1\xCA\xCF\xD0"},
+    {'w', "\xC2\xCB\xD1\xD2"},
+    {'n', "\xC5\xCE\xD7\xD8"},
+    {'a', "\xB0\xB1\xB2"},
+    {'0', "\xDB\xDC\xDD\xDE\xDF"},
+    {'f', "\xF8"},
+    {'g', "\xF1"},
+    {'~', "\x07\xF9\xFA"},
+    {'`', "\x04"},
+    {'+', "\x10\x1A"},
+    {',', "\x11\x1B"},
+    {'-', "\x18\x1E"},
+    {'.', "\x19\x1F"},
+    {'y', "\xF3"},
+    {'z', "\xF2"},
+    {'{', "\xE3"},
+    {'}', "\x9C"},
+};
+
+constexpr std::array<char, 256> kLineDrawingLetters = [] {
+  std::array<char, 256> letters{};
+  for (const LetterBytes& l : kLetterBytes)
+    for (char b : l.bytes) letters[static_cast<unsigned char>(b)] = l.letter;
+  return letters;
+}();
+
 }  // namespace
 
 char LineDrawingLetter(std::uint8_t c) {
-  switch (c) {
-    case 0xB3:
-    case 0xBA:
-      return 'x';
-    case 0xC4:
-    case 0xCD:
-      return 'q';
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return 'l';
-    case 0xBF:
-    case 0xBB:
-    case 0xB8:
-    case 0xB7:
-      return 'k';
-    case 0xC0:
-    case 0xC8:
-    case 0xD4:
-    case 0xD3:
-      return 'm';
-    case 0xD9:
-    case 0xBC:
-    case 0xBE:
-    case 0xBD:
-      return 'j';
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7:
-      return 't';
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6:
-      return 'u';
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return 'v';
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return 'w';
-    case 0xC5:
-    case 0xCE:
-    case 0xD7:
-    case 0xD8:
-      return 'n';
-    case 0xB0:
-      return 'h';
-    case 0xB1:
-    case 0xB2:
-      return 'a';
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-      return '0';
-    case 0xF8:
-      return 'f';
-    case 0xF1:
-      return 'g';
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-      return '~';
-    case 0x04:
-      return '`';
-    case 0x10:
-    case 0x1A:
-      return '+';
-    case 0x11:
-    case 0x1B:
-      return ',';
-    case 0x18:
-    case 0x1E:
-      return '-';
-    case 0x19:
-    case 0x1F:
-      return '.';
-    case 0xF3:
-      return 'y';
-    case 0xF2:
-      return 'z';
-    case 0xE3:
-      return '{';
-    case 0x9C:
-      return '}';
-    default:
-      return 0;
-  }
+  return kLineDrawingLetters[c];
 }
 
 char PlainStandIn(std::uint8_t c) {
@@ -130,11 +77,18 @@ GlyphTable MakeGlyphs(const TerminalCaps& caps) {
   for (int c = 0; c < 256; ++c) {
     Glyph& g = table[c];
     auto byte = static_cast<std::uint8_t>(c);
-    if (caps.utf8) {
+    char32_t cp = kCp437ToUnicode[byte];
+    if (caps.codeSet == CodeSet::kUtf8) {
       std::string s;
-      AppendUtf8(s, kCp437ToUnicode[byte]);
+      AppendUtf8(s, cp);
       g.length = static_cast<std::uint8_t>(s.size());
       for (std::size_t i = 0; i < s.size() && i < 4; ++i) g.bytes[i] = s[i];
+      continue;
+    }
+    // A Latin terminal has the letters (ä, ß, é ...) and a few signs itself.
+    int latin = LatinByte(caps.codeSet, cp);
+    if (latin >= 0) {
+      g.bytes[0] = static_cast<char>(latin);
       continue;
     }
     char letter = LineDrawingLetter(byte);

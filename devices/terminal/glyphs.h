@@ -1,5 +1,5 @@
 // How a code page 437 character reaches the terminal: its UTF-8 form, or in another locale
-// the terminal's line-drawing character or a plain ASCII stand-in.
+// its Latin byte, the terminal's line-drawing character or a plain ASCII stand-in.
 #pragma once
 
 #include <array>

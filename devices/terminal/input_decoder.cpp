@@ -1,7 +1,12 @@
 #include "devices/terminal/input_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
+#include "devices/console.h"
 #include "devices/cp437.h"
 
 namespace devices::terminal {
@@ -9,7 +14,10 @@ namespace devices::terminal {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr std::size_t kLongestSequence = 32;
+// Parameter bytes of a CSI sequence; a longer one is garbage, dropped whole.
+constexpr std::size_t kLongestParameters = 32;
+// Parameter bytes of an SS3 key ("Esc O 5 P").
+constexpr std::size_t kLongestSs3Parameters = 4;
 
 // Scan codes of the letter keys (US positions), which the keyboard gives with Alt held.
 constexpr std::uint8_t kLetterScans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -17,46 +25,218 @@ constexpr std::uint8_t kLetterScans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0
                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 constexpr Keystroke kEscKey{27, 0x01};
-constexpr Keystroke kUp{0, 0x48}, kDown{0, 0x50}, kRight{0, 0x4D}, kLeft{0, 0x4B};
-constexpr Keystroke kHome{0, 0x47}, kEnd{0, 0x4F}, kPgUp{0, 0x49}, kPgDn{0, 0x51};
-constexpr Keystroke kIns{0, 0x52}, kDel{0, 0x53}, kBackTab{0, 0x0F};
 
-Keystroke Function(int n) {  // F1..F12
-  if (n <= 10) return {0, static_cast<std::uint8_t>(0x3A + n)};
-  return {0, static_cast<std::uint8_t>(0x85 + (n - 11))};
+// The keys that terminals send as sequences.
+enum SpecialKey : int {
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kBackTab,
+  kPadEnter,
+  kSpecials,
+  kNone = -1,
+};
+
+// Modifier bits as xterm counts them (its parameter is 1 + these).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+constexpr Keystroke Ext(int scan) {
+  return {0, static_cast<std::uint8_t>(scan)};
 }
 
-// How many bytes a parse step used; 0: the sequence is unfinished.
+// Each special key alone, with Shift, with Ctrl and with Alt, as the PC keyboard's firmware
+// gives it; Shift leaves the cursor keys as they are.
+struct DosForms {
+  Keystroke plain, shift, ctrl, alt;
+};
+constexpr std::array<DosForms, kSpecials> kDosKeys = [] {
+  std::array<DosForms, kSpecials> t{};
+  t[kUp] = {Ext(0x48), Ext(0x48), Ext(0x8D), Ext(0x98)};
+  t[kDown] = {Ext(0x50), Ext(0x50), Ext(0x91), Ext(0xA0)};
+  t[kLeft] = {Ext(0x4B), Ext(0x4B), Ext(0x73), Ext(0x9B)};
+  t[kRight] = {Ext(0x4D), Ext(0x4D), Ext(0x74), Ext(0x9D)};
+  t[kHome] = {Ext(0x47), Ext(0x47), Ext(0x77), Ext(0x97)};
+  t[kEnd] = {Ext(0x4F), Ext(0x4F), Ext(0x75), Ext(0x9F)};
+  t[kPgUp] = {Ext(0x49), Ext(0x49), Ext(0x84), Ext(0x99)};
+  t[kPgDn] = {Ext(0x51), Ext(0x51), Ext(0x76), Ext(0xA1)};
+  t[kIns] = {Ext(0x52), Ext(0x52), Ext(0x92), Ext(0xA2)};
+  t[kDel] = {Ext(0x53), Ext(0x53), Ext(0x93), Ext(0xA3)};
+  for (int n = 0; n < 10; ++n)
+    t[kF1 + n] = {Ext(0x3B + n), Ext(0x54 + n), Ext(0x5E + n), Ext(0x68 + n)};
+  t[kF11] = {Ext(0x85), Ext(0x87), Ext(0x89), Ext(0x8B)};
+  t[kF12] = {Ext(0x86), Ext(0x88), Ext(0x8A), Ext(0x8C)};
+  t[kBackTab] = {Ext(0x0F), Ext(0x0F), Ext(0x94), Ext(0xA5)};
+  t[kPadEnter] = {{13, 0x1C}, {13, 0x1C}, {10, 0x1C}, Ext(0xA6)};
+  return t;
+}();
+
+// Alt before Ctrl before Shift, as the firmware decides.
+Keystroke DosKey(int key, int mods) {
+  const DosForms& f = kDosKeys[static_cast<std::size_t>(key)];
+  if (mods & (kAlt | kMeta)) return f.alt;
+  if (mods & kCtrl) return f.ctrl;
+  if (mods & kShift) return f.shift;
+  return f.plain;
+}
+
+// The final byte that CSI and SS3 keys share: arrows, Home, End and F1 to F4.
+int LetterKey(char fin) {
+  switch (fin) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return kF1 + (fin - 'P');
+    default:
+      return kNone;
+  }
+}
+
+// rxvt's cursor keys with Shift (Esc [ a) and Ctrl (Esc O a).
+int RxvtArrow(char fin) {
+  switch (fin) {
+    case 'a':
+      return kUp;
+    case 'b':
+      return kDown;
+    case 'c':
+      return kRight;
+    case 'd':
+      return kLeft;
+    default:
+      return kNone;
+  }
+}
+
+// Esc [ n ~: VT220, xterm, rxvt and the Linux console, with the modifier that the number
+// itself means (rxvt and the console send Shift+F3..F10 as F13..F20; their Shift+F1 and F2
+// are F11 and F12, which cannot be told apart).
+struct NumberedKey {
+  int number;
+  int key;
+  int mods;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, kHome, 0},     {2, kIns, 0},      {3, kDel, 0},       {4, kEnd, 0},      {5, kPgUp, 0},
+    {6, kPgDn, 0},     {7, kHome, 0},     {8, kEnd, 0},       {11, kF1, 0},      {12, kF2, 0},
+    {13, kF3, 0},      {14, kF4, 0},      {15, kF5, 0},       {17, kF6, 0},      {18, kF7, 0},
+    {19, kF8, 0},      {20, kF9, 0},      {21, kF10, 0},      {23, kF11, 0},     {24, kF12, 0},
+    {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift},  {29, kF6, kShift}, {31, kF7, kShift},
+    {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
+};
+
+// The final bytes of numbered keys: xterm's ~, and rxvt's for Shift, Ctrl and both.
+int NumberedFinalMods(char fin) {
+  switch (fin) {
+    case '~':
+      return 0;
+    case '$':
+      return kShift;
+    case '^':
+      return kCtrl;
+    case '@':
+      return kCtrl | kShift;
+    default:
+      return -1;
+  }
+}
+
+// An xterm modifier parameter (1 + the bits; 0 or 1 for none), or -1 for a number that is no
+// modifier (then the sequence was no key, a report of something else).
+int ModifierParameter(int n) {
+  if (n <= 1) return 0;
+  if (n > 16) return -1;
+  return n - 1;
+}
+
+// How many bytes a parse step used; 0: the sequence is unfinished; kNoKey: no key sequence.
 using Used = std::size_t;
+constexpr Used kNoKey = ~std::size_t{0};
 
 struct Output {
   InputDecoder& d;
   std::vector<InputEvent>& out;
+  int prefixMods = 0;  // Alt, when an extra Esc came before the sequence
+
   void Key(Keystroke k) { out.push_back({InputEvent::Kind::kKey, k, 0, 0, 0}); }
   void Break() { out.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0}); }
+  void Press(int key, int mods) {
+    if (key != kNone && mods >= 0) Key(DosKey(key, mods | prefixMods));
+  }
+  // A key string of the terminal's description, which names the plain key.
+  void Described(Keystroke k) {
+    if (prefixMods != 0) {
+      for (int key = 0; key < kSpecials; ++key) {
+        const Keystroke& plain = kDosKeys[static_cast<std::size_t>(key)].plain;
+        if (plain.character == k.character && plain.scan == k.scan) return Press(key, 0);
+      }
+    }
+    Key(k);
+  }
   void Mouse(int column, int row) {
-    column = std::clamp(column, 1, 80);
-    row = std::clamp(row, 1, 25);
+    column = std::clamp(column, 1, kColumns);
+    row = std::clamp(row, 1, kRows);
     out.push_back({InputEvent::Kind::kMouse, {}, column, row, d.buttons});
   }
 };
 
-// One mouse report: button code as xterm gives it (without the classic offset).
+// One mouse report: button code as xterm gives it (without the classic offset). Only the
+// 80x25 picture takes clicks; a press beside it in a larger window is nothing, while motion
+// stays at the picture's edge and a release counts anywhere, so no button is left held.
 void MouseReport(Output& o, int code, int column, int row, bool released, bool classic) {
-  if (code & 64) return;  // the wheel
+  if (code & (64 | 128)) return;  // the wheel and the extra buttons
   int button = code & 3;
   bool motion = (code & 32) != 0;
+  bool release = classic ? button == 3 : released;
+  bool inside = column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
+  if (!motion && !release && !inside) return;
   std::uint8_t bit = button == 0 ? 1 : button == 2 ? 2 : 0;
   if (!motion) {
-    if (classic && button == 3) {
+    if (classic && release) {
       o.d.buttons = 0;  // the classic release does not say which button
-    } else if (released) {
+    } else if (release) {
       o.d.buttons &= static_cast<std::uint8_t>(~bit);
     } else {
       o.d.buttons |= bit;
     }
   }
   o.Mouse(column, row);
+}
+
+void TypedCharacter(Output& o, char32_t cp) {
+  int c = UnicodeToCp437(cp);
+  if (c >= 0x20) o.Key({static_cast<std::uint8_t>(c), 0});
 }
 
 Used Text(Output& o, std::string_view s, bool final) {
@@ -88,9 +268,8 @@ Used Text(Output& o, std::string_view s, bool final) {
     o.Key({b, 0});
     return 1;
   }
-  if (!o.d.utf8) {
-    int c = UnicodeToCp437(b);
-    if (c >= 0x20) o.Key({static_cast<std::uint8_t>(c), 0});
+  if (o.d.codeSet != CodeSet::kUtf8) {
+    TypedCharacter(o, FromLatinByte(o.d.codeSet, b));
     return 1;
   }
   std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
@@ -98,42 +277,45 @@ Used Text(Output& o, std::string_view s, bool final) {
   if (s.size() < length) return final ? 1 : 0;
   std::size_t pos = 0;
   char32_t cp = DecodeUtf8(s.substr(0, length), pos);
-  if (cp == 0xFFFD) return pos;
-  int c = UnicodeToCp437(cp);
-  if (c >= 0x20) o.Key({static_cast<std::uint8_t>(c), 0});
+  if (cp != 0xFFFD) TypedCharacter(o, cp);
   return pos;
 }
 
-// The final byte that CSI and SS3 sequences share: arrows, Home, End and F1 to F4.
-bool CursorOrFunctionKey(Output& o, char fin) {
-  switch (fin) {
-    case 'A':
-      o.Key(kUp);
-      return true;
-    case 'B':
-      o.Key(kDown);
-      return true;
-    case 'C':
-      o.Key(kRight);
-      return true;
-    case 'D':
-      o.Key(kLeft);
-      return true;
-    case 'H':
-      o.Key(kHome);
-      return true;
-    case 'F':
-      o.Key(kEnd);
-      return true;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      o.Key(Function(fin - 'P' + 1));
-      return true;
-    default:
-      return false;
+bool ParameterByte(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b <= 0x3F;
+}
+
+bool FinalByte(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// rxvt ends a numbered key with Shift by '$', which is no final byte elsewhere: only right after
+// the key's number.
+bool RxvtShiftEnd(std::string_view s, std::size_t i) {
+  if (s[i] != '$' || i == 2) return false;
+  for (std::size_t j = 2; j < i; ++j)
+    if (s[j] < '0' || s[j] > '9') return false;
+  return true;
+}
+
+// The key of a CSI sequence with its final byte and numeric parameters.
+void CsiKey(Output& o, char fin, const int (&numbers)[3], int count) {
+  if (int key = LetterKey(fin); key != kNone) {
+    if (count >= 2 && numbers[0] > 1) return;  // a report (cursor position ...), no key
+    o.Press(key, ModifierParameter(count >= 2 ? numbers[1] : numbers[0]));
+    return;
   }
+  if (int key = RxvtArrow(fin); key != kNone) return o.Press(key, kShift);
+  if (fin == 'Z') return o.Press(kBackTab, ModifierParameter(numbers[1]));
+  int finalMods = NumberedFinalMods(fin);
+  if (finalMods < 0) return;  // something we do not ask for
+  const NumberedKey* k = std::find_if(std::begin(kNumberedKeys), std::end(kNumberedKeys),
+                                      [&](const NumberedKey& n) { return n.number == numbers[0]; });
+  if (k == std::end(kNumberedKeys)) return;
+  int mods = ModifierParameter(numbers[1]);
+  if (mods >= 0) o.Press(k->key, k->mods | finalMods | mods);
 }
 
 // Esc [ ...: keys and mouse reports.
@@ -147,18 +329,19 @@ Used Csi(Output& o, std::string_view s) {
   }
   if (s[2] == '[') {  // the Linux console's F1 to F5
     if (s.size() < 4) return 0;
-    if (s[3] >= 'A' && s[3] <= 'E') o.Key(Function(s[3] - 'A' + 1));
+    if (s[3] >= 'A' && s[3] <= 'E') o.Press(kF1 + (s[3] - 'A'), 0);
     return 4;
   }
   std::size_t i = 2;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
-         static_cast<unsigned char>(s[i]) <= 0x3F)
-    ++i;
-  if (i == s.size()) return s.size() > kLongestSequence ? s.size() : 0;
-  auto fin = static_cast<unsigned char>(s[i]);
-  if (fin < 0x40 || fin > 0x7E) return ~std::size_t{0};  // not a sequence
+  for (; i < s.size() && ParameterByte(s[i]) && !RxvtShiftEnd(s, i); ++i) {
+    if (i - 2 == kLongestParameters) {
+      o.d.discarding = true;  // the rest is dropped as it comes, however the reads split it
+      return i;
+    }
+  }
+  if (i == s.size()) return 0;
+  if (!FinalByte(s[i]) && !RxvtShiftEnd(s, i)) return kNoKey;
   std::string_view params = s.substr(2, i - 2);
-  Used used = i + 1;
   int numbers[3] = {0, 0, 0};
   int count = 0;
   bool sgrMouse = !params.empty() && params[0] == '<';
@@ -171,70 +354,35 @@ Used Csi(Output& o, std::string_view s) {
     }
   }
   if (sgrMouse) {
-    if ((fin == 'M' || fin == 'm') && count == 3)
-      MouseReport(o, numbers[0], numbers[1], numbers[2], fin == 'm', false);
-    return used;
+    if ((s[i] == 'M' || s[i] == 'm') && count == 3)
+      MouseReport(o, numbers[0], numbers[1], numbers[2], s[i] == 'm', false);
+  } else if (params.empty() || (params[0] >= '0' && params[0] <= ';')) {
+    CsiKey(o, s[i], numbers, count);
   }
-  if (CursorOrFunctionKey(o, static_cast<char>(fin))) return used;
-  switch (fin) {
-    case 'Z':
-      o.Key(kBackTab);
-      break;
-    case '~':
-      switch (numbers[0]) {
-        case 1:
-        case 7:
-          o.Key(kHome);
-          break;
-        case 2:
-          o.Key(kIns);
-          break;
-        case 3:
-          o.Key(kDel);
-          break;
-        case 4:
-        case 8:
-          o.Key(kEnd);
-          break;
-        case 5:
-          o.Key(kPgUp);
-          break;
-        case 6:
-          o.Key(kPgDn);
-          break;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-          o.Key(Function(numbers[0] - 10));
-          break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-          o.Key(Function(numbers[0] - 11));
-          break;
-        case 23:
-        case 24:
-          o.Key(Function(numbers[0] - 12));
-          break;
-        default:
-          break;
-      }
-      break;
-    default:
-      break;  // something we do not ask for
-  }
-  return used;
+  return i + 1;
 }
 
-// Esc O x: the keys in the terminal's application mode.
+// Esc O x: the keys in the terminal's application mode, some with a modifier before the
+// final byte (Esc O 2 P).
 Used Ss3(Output& o, std::string_view s) {
-  if (s.size() < 3) return 0;
-  if (!CursorOrFunctionKey(o, s[2]) && s[2] == 'M') o.Key({13, 0x1C});
-  return 3;
+  std::size_t i = 2;
+  int modifier = 0;
+  for (; i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
+    if (i - 2 == kLongestSs3Parameters) return kNoKey;
+    modifier = s[i] == ';' ? 0 : modifier * 10 + (s[i] - '0');
+  }
+  if (i == s.size()) return 0;
+  char fin = s[i];
+  if (!FinalByte(fin)) return kNoKey;
+  int mods = ModifierParameter(modifier);
+  if (int key = LetterKey(fin); key != kNone) {
+    o.Press(key, mods);
+  } else if (int arrow = RxvtArrow(fin); arrow != kNone) {
+    o.Press(arrow, kCtrl);
+  } else if (fin == 'M') {
+    o.Press(kPadEnter, mods);
+  }
+  return i + 1;
 }
 
 // The longest key string of the description that s starts with, and whether s could still
@@ -255,50 +403,69 @@ std::pair<const std::pair<std::string, Keystroke>*, bool> MatchKeyString(const I
   return {best, longer};
 }
 
+// A key's sequence at the start of s (which starts with Esc): a key string of the
+// description, CSI or SS3.
+Used KeySequence(Output& o, std::string_view s, bool final) {
+  auto [match, longer] = MatchKeyString(o.d, s);
+  if (longer && !final) return 0;
+  if (match != nullptr) {
+    o.Described(match->second);
+    return match->first.size();
+  }
+  if (s.size() < 2) return final ? kNoKey : 0;
+  if (s[1] != '[' && s[1] != 'O') return kNoKey;
+  Used used = s[1] == '[' ? Csi(o, s) : Ss3(o, s);
+  if (used == 0 && final) return kNoKey;
+  return used;
+}
+
+bool MouseReportAhead(std::string_view s) {
+  return s.size() >= 3 && s[1] == '[' && (s[2] == '<' || s[2] == 'M');
+}
+
 Used Escape(Output& o, std::string_view s, bool final) {
   if (s.size() == 1) {
     if (!final) return 0;
     o.Key(kEscKey);
     return 1;
   }
-  auto [match, longer] = MatchKeyString(o.d, s);
-  if (longer && !final) return 0;
-  if (match != nullptr) {
-    o.Key(match->second);
-    return match->first.size();
-  }
+  Used used = KeySequence(o, s, final);
+  if (used != kNoKey) return used;
   char next = s[1];
-  if (next == '[' || next == 'O') {
-    Used used = next == '[' ? Csi(o, s) : Ss3(o, s);
-    if (used != 0 && used != ~std::size_t{0}) return used;
-    if (used == 0 && !final) return 0;
-    if (next == 'O' && s.size() == 2) {  // nothing came after Esc O: Alt+O
-      o.Key({0, kLetterScans['O' - 'A']});
-      return 2;
-    }
-    o.Key(kEscKey);  // not a sequence after all: Esc, then the rest as typed
-    return 1;
+  if (next == 'O') {  // nothing that makes a key came after Esc O: Alt+O
+    o.Key(Ext(kLetterScans['O' - 'A']));
+    return 2;
   }
   if (next == kEsc) {
-    o.Key(kEscKey);
+    // rxvt sends Alt with a special key as Esc before the key's sequence.
+    std::string_view inner = s.substr(1);
+    if (!MouseReportAhead(inner)) {
+      Output alt{o.d, o.out, kAlt};
+      Used inside = KeySequence(alt, inner, final);
+      if (inside == 0) return 0;
+      if (inside != kNoKey) return inside + 1;
+    }
+  }
+  if (next == '[' || next == kEsc) {
+    o.Key(kEscKey);  // not a sequence after all: Esc, then the rest as typed
     return 1;
   }
   // Alt held: the terminal sends Esc before the key.
   char upper = next >= 'a' && next <= 'z' ? static_cast<char>(next - 32) : next;
   if (upper >= 'A' && upper <= 'Z') {
-    o.Key({0, kLetterScans[upper - 'A']});
+    o.Key(Ext(kLetterScans[upper - 'A']));
     return 2;
   }
   if (next >= '1' && next <= '9') {
-    o.Key({0, static_cast<std::uint8_t>(0x78 + (next - '1'))});
+    o.Key(Ext(0x78 + (next - '1')));
     return 2;
   }
   if (next == '0') {
-    o.Key({0, 0x81});
+    o.Key(Ext(0x81));
     return 2;
   }
-  Used used = Text(o, s.substr(1), final);  // other keys with Alt come as they are
-  return used == 0 ? 0 : used + 1;
+  Used typed = Text(o, s.substr(1), final);  // other keys with Alt come as they are
+  return typed == 0 ? 0 : typed + 1;
 }
 
 void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
@@ -306,6 +473,17 @@ void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
   std::string_view s = d.pending;
   std::size_t pos = 0;
   while (pos < s.size()) {
+    if (d.discarding) {
+      if (ParameterByte(s[pos])) {
+        ++pos;
+        continue;
+      }
+      d.discarding = false;
+      if (FinalByte(s[pos])) {
+        ++pos;
+        continue;
+      }
+    }
     std::string_view rest = s.substr(pos);
     Used used = rest[0] == kEsc ? Escape(o, rest, final) : Text(o, rest, final);
     if (used == 0) break;
@@ -326,14 +504,29 @@ void Feed(InputDecoder& d, std::string_view bytes, Clock::time_point now,
 }
 
 void Tick(InputDecoder& d, Clock::time_point now, std::vector<InputEvent>& out) {
-  if (d.pending.empty() || now - d.lastByte < kEscapeWait) return;
+  if (now - d.lastByte < d.escapeWait) return;
+  d.discarding = false;  // an over-long sequence that never ended
+  if (d.pending.empty()) return;
   Parse(d, true, out);
   d.pending.clear();
 }
 
 std::optional<Clock::time_point> Deadline(const InputDecoder& d) {
   if (d.pending.empty()) return std::nullopt;
-  return d.lastByte + kEscapeWait;
+  return d.lastByte + d.escapeWait;
+}
+
+void ReleaseButtons(InputDecoder& d) {
+  d.buttons = 0;
+}
+
+std::chrono::milliseconds EscapeWaitFrom(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return kEscapeWait;
+  char* end = nullptr;
+  errno = 0;
+  long ms = std::strtol(escdelay, &end, 0);
+  if (errno != 0 || end == escdelay || *end != '\0' || ms < 0 || ms > INT_MAX) return kEscapeWait;
+  return std::chrono::milliseconds(ms);
 }
 
 }  // namespace devices::terminal

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "devices/keyboard.h"
+#include "devices/terminal/code_set.h"
 
 namespace devices::terminal {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
-inline constexpr std::chrono::milliseconds kEscapeWait{25};
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key, unless
+// ESCDELAY says otherwise: long enough for a sequence that crosses a slow link.
+inline constexpr std::chrono::milliseconds kEscapeWait{100};
 
 struct InputEvent {
   enum class Kind { kKey, kMouse, kBreak } kind = Kind::kKey;
@@ -27,12 +29,14 @@ struct InputEvent {
 };
 
 struct InputDecoder {
-  bool utf8 = true;  // typed text is UTF-8 (else Latin-1)
+  CodeSet codeSet = CodeSet::kUtf8;  // of typed text
+  std::chrono::milliseconds escapeWait = kEscapeWait;
   // Key strings of the terminal's description, tried before the xterm and VT sequences.
   std::vector<std::pair<std::string, Keystroke>> keys;
   std::string pending;  // bytes of an unfinished sequence
   Clock::time_point lastByte{};
   std::uint8_t buttons = 0;  // mouse buttons held, as the reports told
+  bool discarding = false;   // inside an over-long sequence, dropped up to its final byte
 };
 
 // Takes bytes that arrived at 'now' and appends the events they complete.
@@ -45,5 +49,13 @@ void Tick(InputDecoder& d, Clock::time_point now, std::vector<InputEvent>& out);
 
 // When Tick has something to do, if anything is waiting.
 std::optional<Clock::time_point> Deadline(const InputDecoder& d);
+
+// Forgets the held buttons, for when their releases may have been lost (input flushed, the
+// window changed): the next reports start with no button down.
+void ReleaseButtons(InputDecoder& d);
+
+// The Esc wait that an ESCDELAY value (milliseconds, as ncurses reads it) asks for; the
+// default for none or a value that is no count.
+std::chrono::milliseconds EscapeWaitFrom(const char* escdelay);
 
 }  // namespace devices::terminal

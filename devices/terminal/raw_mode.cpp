@@ -1,5 +1,7 @@
 #include "devices/terminal/raw_mode.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +13,10 @@ namespace devices::terminal {
 
 namespace {
 
-constexpr std::size_t kMaxBytes = 512;
+constexpr std::size_t kMaxBytes = 1024;
+// A terminal that takes no output for this long is not waited for on the way out.
+constexpr int kStalledMs = 100;
+constexpr int kStalledTries = 3;
 
 struct Bytes {
   char data[kMaxBytes];
@@ -19,6 +24,7 @@ struct Bytes {
 };
 
 int inputFd = -1, outputFd = -1;
+bool ownOutput = false;
 termios saved{};
 termios raw{};
 Bytes enterBytes, leaveBytes;
@@ -26,20 +32,44 @@ Bytes enterBytes, leaveBytes;
 Bytes tails[2];
 std::atomic<int> currentTail{0};
 std::atomic<bool> rawActive{false};
+std::atomic<bool> outputCut{false};
 
 void Copy(Bytes& to, std::string_view from) {
   to.size = from.size() < kMaxBytes ? from.size() : kMaxBytes;
   std::memcpy(to.data, from.data(), to.size);
 }
 
+// Waits a little for a stalled terminal, then gives up: used where nothing may hang.
 void WriteAll(const char* data, std::size_t size) {
+  int tries = 0;
   while (size > 0) {
     ssize_t n = write(outputFd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tries++ < kStalledTries) {
+      pollfd p{outputFd, POLLOUT, 0};
+      poll(&p, 1, kStalledMs);
+      continue;
+    }
+    return;
   }
+}
+
+// A description of its own for the output, so that it can be non-blocking without touching
+// the flags of the descriptors shared with the shell.
+int OpenOutput(int fd) {
+  const char* name = ttyname(fd);
+  int own = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  ownOutput = own >= 0;
+  return own >= 0 ? own : fd;
+}
+
+int Char(cc_t c) {
+  return c == _POSIX_VDISABLE ? -1 : static_cast<int>(c);
 }
 
 }  // namespace
@@ -47,8 +77,9 @@ void WriteAll(const char* data, std::size_t size) {
 bool SaveModes(int in, int out, std::string_view enter, std::string_view leave) {
   if (!isatty(in) || !isatty(out)) return false;
   if (tcgetattr(in, &saved) != 0) return false;
+  if (ownOutput) close(outputFd);
   inputFd = in;
-  outputFd = out;
+  outputFd = OpenOutput(out);
   raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
@@ -60,7 +91,16 @@ bool SaveModes(int in, int out, std::string_view enter, std::string_view leave) 
   Copy(enterBytes, enter);
   Copy(leaveBytes, leave);
   tails[0].size = tails[1].size = 0;
+  outputCut.store(false);
   return true;
+}
+
+int OutputFd() {
+  return outputFd;
+}
+
+ControlCharacters SavedControlCharacters() {
+  return ControlCharacters{Char(saved.c_cc[VINTR]), Char(saved.c_cc[VSUSP])};
 }
 
 void EnterRawMode() {
@@ -77,18 +117,31 @@ void SetLeaveTail(std::string_view tail) {
   currentTail.store(next);
 }
 
+void NoteOutputCut(bool cut) {
+  outputCut.store(cut);
+}
+
 void RestoreTerminal() {
   if (!rawActive.exchange(false)) return;
   const Bytes& tail = tails[currentTail.load()];
-  // One string, so that nothing else gets between its parts.
-  char all[2 * kMaxBytes];
-  std::memcpy(all, leaveBytes.data, leaveBytes.size);
-  std::memcpy(all + leaveBytes.size, tail.data, tail.size);
-  WriteAll(all, leaveBytes.size + tail.size);
+  // One string, so that nothing else gets between its parts; CAN first ends an escape
+  // sequence that a cut-off write left open.
+  char all[2 * kMaxBytes + 1];
+  std::size_t size = 0;
+  if (outputCut.exchange(false)) all[size++] = '\x18';
+  std::memcpy(all + size, leaveBytes.data, leaveBytes.size);
+  size += leaveBytes.size;
+  std::memcpy(all + size, tail.data, tail.size);
+  size += tail.size;
+  WriteAll(all, size);
   while (tcsetattr(inputFd, TCSANOW, &saved) != 0 && errno == EINTR) {
   }
   // Mouse reports still on their way would land in the shell.
   tcflush(inputFd, TCIFLUSH);
+}
+
+void WriteAfterRestore(std::string_view bytes) {
+  WriteAll(bytes.data(), bytes.size());
 }
 
 bool RawModeActive() {

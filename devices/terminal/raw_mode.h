@@ -1,5 +1,8 @@
 // The terminal's modes while the program runs and the one way back to its normal state.
 // Restore is idempotent and safe in a signal handler: a fixed byte string and tcsetattr.
+// Output goes to a description of the terminal opened for it alone, non-blocking, so that a
+// stalled terminal never holds the program for good and the flags of the descriptors shared
+// with the shell stay as they are.
 #pragma once
 
 #include <string_view>
@@ -10,6 +13,16 @@ namespace devices::terminal {
 // output modes up (enter) and take them down again (leave). False when they are no terminal.
 bool SaveModes(int inputFd, int outputFd, std::string_view enter, std::string_view leave);
 
+// Where screen output goes: the terminal opened afresh, non-blocking (the given output
+// descriptor when it cannot be opened).
+int OutputFd();
+
+// The interrupt and suspend characters of the saved modes; -1 where one is switched off.
+struct ControlCharacters {
+  int interrupt = -1, suspend = -1;
+};
+ControlCharacters SavedControlCharacters();
+
 // Raw mode: no echo, no line mode, no signals from keys, reads that never wait; then the
 // enter bytes. Safe in a signal handler.
 void EnterRawMode();
@@ -18,9 +31,17 @@ void EnterRawMode();
 // set by the main flow after every screen update. Not from a signal handler.
 void SetLeaveTail(std::string_view tail);
 
+// A screen write stopped inside its bytes (the terminal stalled): the leave string then
+// starts by cancelling an unfinished escape sequence.
+void NoteOutputCut(bool cut);
+
 // Writes the leave bytes and the tail, then puts the saved modes back and drops unread
-// input. Does nothing when the terminal is not in raw mode. Safe in a signal handler.
+// input. Does nothing when the terminal is not in raw mode. Safe in a signal handler; waits
+// only briefly for a stalled terminal.
 void RestoreTerminal();
+
+// Writes to the terminal, waiting only briefly when it takes nothing.
+void WriteAfterRestore(std::string_view bytes);
 
 // Whether raw mode is in force.
 bool RawModeActive();

@@ -12,13 +12,21 @@ namespace {
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr auto kNotice = "Bitte das Fenster auf mindestens 80x25 Zeichen vergrößern."_cp;
+constexpr auto kNoticeSizeBefore = "Das Fenster hat jetzt "_cp;
+constexpr auto kNoticeSizeAfter = " Zeichen."_cp;
+constexpr auto kNoticeBreak = "Strg+C beendet das Programm."_cp;
+
+// The plain screen's light grey and white on black: shown in the terminal's own colours (white
+// as their bold), so that a light terminal stays light.
+constexpr std::uint8_t kPlainAttribute = 0x07;
+constexpr std::uint8_t kPlainBrightAttribute = 0x0F;
 
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
 }
 
 bool UsesLineDrawing(const Renderer& r) {
-  return !r.caps.utf8 && !r.caps.smacs.empty();
+  return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
 }
 
 void Move(Renderer& r, int row, int column, std::string& out) {
@@ -77,13 +85,19 @@ void ShowNotice(Renderer& r, std::string& out) {
   Reset(r, out);
   out += r.caps.clear;
   r.row = r.column = -1;
-  std::string_view text = kNotice.view();
+  std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+  const std::string lines[] = {std::string(kNotice.view()),
+                               std::string(kNoticeSizeBefore.view()) + size +
+                                   std::string(kNoticeSizeAfter.view()),
+                               std::string(kNoticeBreak.view())};
   int width = r.width > 0 ? r.width : 1;
   int rows = 0;
-  for (std::size_t at = 0; at < text.size() && rows < r.height; at += width, ++rows) {
-    out += Expand(r.caps.cup, rows, 0);
-    for (std::size_t i = at; i < text.size() && i < at + width; ++i) {
-      Put(r, r.glyphs[static_cast<std::uint8_t>(text[i])], out);
+  for (const std::string& text : lines) {
+    for (std::size_t at = 0; at < text.size() && rows < r.height; at += width, ++rows) {
+      out += Expand(r.caps.cup, rows, 0);
+      for (std::size_t i = at; i < text.size() && i < at + width; ++i) {
+        Put(r, r.glyphs[static_cast<std::uint8_t>(text[i])], out);
+      }
     }
   }
   r.noticeRows = rows;
@@ -93,11 +107,32 @@ void ShowNotice(Renderer& r, std::string& out) {
   r.noticeShown = true;
 }
 
+// The bytes for one cell from the terminal's reset state, for the leave string.
+void CellFromReset(const Renderer& r, ScreenCell c, std::string& out) {
+  const Style& s = r.styles[c.attribute];
+  if (s.bold) out += r.caps.bold;
+  if (s.blink) out += r.caps.blink;
+  if (s.underline) out += r.caps.underline;
+  if (s.reverse) out += r.caps.reverse;
+  if (s.fg >= 0) out += r.foregrounds[s.fg];
+  if (s.bg >= 0) out += r.backgrounds[s.bg];
+  const Glyph& g = s.blank ? r.glyphs[' '] : r.glyphs[c.character];
+  bool acs = UsesLineDrawing(r) && g.lineDrawing;
+  if (acs) out += r.caps.smacs;
+  out.append(g.bytes, g.length);
+  out += r.caps.sgr0;
+  if (acs && !r.resetClearsLineDrawing) out += r.caps.rmacs;
+}
+
 }  // namespace
 
 Style StyleFor(std::uint8_t a, const TerminalCaps& caps) {
   Style s;
   bool blink = (a & 0x80) != 0;
+  if (!Monochrome(caps) && (a == kPlainAttribute || a == kPlainBrightAttribute)) {
+    s.bold = a == kPlainBrightAttribute;
+    return s;
+  }
   if (Monochrome(caps)) {
     int fg = a & 7, bg = (a >> 4) & 7;
     bool bright = (a & 8) != 0;
@@ -202,6 +237,11 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
 std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow) {
   std::string out = r.caps.sgr0;
   if (UsesLineDrawing(r) && !r.resetClearsLineDrawing) out += r.caps.rmacs;
+  if (!r.small && r.shownValid && r.heldPointer >= 0) {
+    // The pointer's inverted cell must not outlive the program.
+    out += r.moves[r.heldPointer];
+    CellFromReset(r, r.held[r.heldPointer], out);
+  }
   if (r.small) {
     out += Expand(r.caps.cup, r.noticeRows < r.height ? r.noticeRows : r.height - 1, 0);
   } else if (OnScreen(cursorColumn, cursorRow)) {
@@ -213,6 +253,38 @@ std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow) {
     out += "\r\n";
   }
   out += r.caps.cnorm;
+  return out;
+}
+
+std::string PlainLines(const Renderer& r, const ScreenBuffer& cells) {
+  auto blank = [&](ScreenCell c) {
+    return c.character == ' ' || c.character == 0 || c.character == 0xFF ||
+           r.styles[c.attribute].blank;
+  };
+  auto rowLength = [&](int row) {
+    int n = kColumns;
+    while (n > 0 && blank(cells[row * kColumns + n - 1])) --n;
+    return n;
+  };
+  int first = 0, last = kRows - 1;
+  while (first < kRows && rowLength(first) == 0) ++first;
+  while (last >= first && rowLength(last) == 0) --last;
+  std::string out;
+  bool acs = false;
+  for (int row = first; row <= last; ++row) {
+    int length = rowLength(row);
+    for (int column = 0; column < length; ++column) {
+      ScreenCell c = cells[row * kColumns + column];
+      const Glyph& g = blank(c) ? r.glyphs[' '] : r.glyphs[c.character];
+      bool wantAcs = UsesLineDrawing(r) && g.lineDrawing;
+      if (wantAcs != acs) out += wantAcs ? r.caps.smacs : r.caps.rmacs;
+      acs = wantAcs;
+      out.append(g.bytes, g.length);
+    }
+    if (acs) out += r.caps.rmacs;
+    acs = false;
+    out += "\r\n";
+  }
   return out;
 }
 

@@ -24,7 +24,9 @@ struct Style {
 
 // The look of an attribute: 16 foreground and 8 background colours (bright as bold on
 // 8-colour terminals) and blink, or a monochrome display's normal, bright, reverse,
-// underline and blank.
+// underline and blank. Light grey on black is the terminal's own default colours and white on
+// black their bold, so the plain screen at the end looks like the shell around it, also on a
+// light terminal.
 Style StyleFor(std::uint8_t attribute, const TerminalCaps& caps);
 
 // The attribute of the pointer's cell as a DOS driver's text cursor shows it.
@@ -67,7 +69,8 @@ void SetUpRenderer(Renderer& r, const TerminalCaps& caps, int width, int height)
 // paints every cell.
 void Invalidate(Renderer& r);
 
-// The terminal changed its size. Below 80x25 the notice is shown instead of the screen.
+// The terminal changed its size. Below 80x25 the notice is shown instead of the screen: what
+// it asks for, the size now and that Ctrl-C ends the program.
 void Resize(Renderer& r, int width, int height);
 
 // Appends to 'out' what brings the terminal to the cells, with the pointer drawn and the
@@ -77,8 +80,12 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
             int cursorRow, std::string& out);
 
 // What leaves the terminal in its normal state after the last Render: colours reset, the
-// normal character set, the cursor visible where the console cursor stands (on the line
-// below the screen when it is off the screen).
+// normal character set, the pointer's cell shown as it is, the cursor visible where the
+// console cursor stands (on the line below the screen when it is off the screen).
 std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow);
+
+// The screen's text as plain lines, for a terminal too small to show it: the rows from the
+// first to the last one with text, blanks at the ends of rows dropped, no colours.
+std::string PlainLines(const Renderer& r, const ScreenBuffer& cells);
 
 }  // namespace devices::terminal

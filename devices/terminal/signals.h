@@ -1,7 +1,8 @@
 // The signals the terminal backend handles. Handlers only note what happened and wake the
 // event wait through a self-pipe; the main flow acts on the notes. The exceptions stop or
 // end the process at once and restore the terminal first: a stop request, a fatal fault,
-// and a second termination request while the first is still unanswered.
+// the other signals whose default ends the process (SIGUSR1, SIGALRM ...), and a second
+// termination request while the first is still unanswered.
 #pragma once
 
 namespace devices::terminal {
@@ -28,5 +29,18 @@ SignalNotes TakeSignalNotes();
 // Blocks or unblocks the signals whose handlers write to the terminal, around a write of
 // screen output, so that no restore bytes land inside an escape sequence.
 void HoldSignals(bool hold);
+
+// Whether a termination request (SIGTERM, SIGHUP, SIGQUIT) has come.
+bool TerminateRequested();
+
+// While the signals are held: waits until the terminal takes output again, letting the held
+// signals act meanwhile (all but the stop request). False when the terminal is gone or a
+// termination request came first.
+bool WaitWritable(int fd);
+
+// Whether a shell with job control can continue this process group after a stop: some
+// member has its parent in another group of the same session. Started directly by a
+// terminal (tmux, xterm -e, ssh host cmd) the group is orphaned and a stop would be for ever.
+bool JobControlCanContinue();
 
 }  // namespace devices::terminal

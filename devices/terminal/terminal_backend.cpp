@@ -32,16 +32,43 @@ constexpr int kInputFd = 0, kOutputFd = 1;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
 
-void WriteOut(const std::string& bytes) {
+// While the driver's cursor shows, every motion is asked for, so that the pointer follows
+// the mouse; otherwise only motion with a button held. Switching all-motion off drops every
+// tracking mode on some terminals, so button tracking is asked for again.
+constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
+constexpr std::string_view kAllMotionOff = "\x1b[?1003l\x1b[?1000h\x1b[?1002h";
+constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
+
+// DOS's Ctrl+C keystroke, for a Ctrl+C that is not the terminal's interrupt character.
+constexpr Keystroke kCtrlCKey{3, 0x2E};
+
+// Screen output with the signals that write to the terminal held. A stalled terminal is
+// waited for with those signals let through, so that a termination request still ends the
+// program; the output is given up then.
+void WriteOut(std::string_view bytes) {
+  HoldSignals(true);
   const char* data = bytes.data();
   std::size_t size = bytes.size();
+  bool started = false;
   while (size > 0) {
-    ssize_t n = write(kOutputFd, data, size);
+    ssize_t n = write(OutputFd(), data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      started = true;
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone; its hang-up ends the run
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      NoteOutputCut(started);
+      if (WaitWritable(OutputFd())) continue;
+      if (started) break;  // the cut stays noted for the restore
+    }
+    NoteOutputCut(false);
+    break;  // the terminal is gone; its hang-up ends the run
   }
+  if (size == 0) NoteOutputCut(false);
+  HoldSignals(false);
 }
 
 // Drawn() asks after every console write; the coarse clock is the cheap one, and its steps of
@@ -73,9 +100,13 @@ struct TerminalBackend final : Backend {
   std::int64_t lastFlushMs = 0;
   std::string out;
   // What the leave tail was made for.
-  int tailColumn = -1, tailRow = -1;
+  int tailPointer = -1;
   bool tailSmall = false;
   int tailHeight = -1;
+  bool allMotion = false;
+  ControlCharacters control;
+  bool suspendTyped = false;
+  bool endingBySignal = false;
 
   bool Hercules() override { return Monochrome(caps); }
   int MouseButtons() override { return caps.mouse ? 2 : 0; }
@@ -85,7 +116,8 @@ struct TerminalBackend final : Backend {
     Flush();
     for (;;) {
       if (Deliver()) return;
-      int timeout = wait ? -1 : IdleTimeoutMs(idle);
+      bool held = KeysHeld() || MouseEventsWaiting();
+      int timeout = wait ? -1 : IdleTimeoutMs(idle, held);
       if (auto deadline = Deadline(decoder)) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         int ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -95,10 +127,15 @@ struct TerminalBackend final : Backend {
       if (w.woken || SignalsPending()) ActOnSignals();
       bool gotBytes = w.input && ReadInput();
       if (w.hangup && !gotBytes) Halt(255);  // the terminal is gone
-      TakeDecoded(true);
+      TakeDecoded();
       if (Deliver()) return;
       if (!wait) {
-        NoteEmptyPoll(idle);
+        // Input still to be handed out is work going on, not waiting: the wait may begin only
+        // after several empty polls once the last key has been taken.
+        if (held)
+          NoteActivity(idle);
+        else
+          NoteEmptyPoll(idle);
         return;
       }
       Flush();  // a resize or a continue may want the screen again
@@ -113,7 +150,7 @@ struct TerminalBackend final : Backend {
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
     if (w.input) ReadInput();
-    TakeDecoded(true);
+    TakeDecoded();
     Deliver();
   }
 
@@ -122,32 +159,45 @@ struct TerminalBackend final : Backend {
   }
 
   [[noreturn]] void End(std::uint8_t status) override {
+    // The last screen without the pointer: its inverted cell must not stay.
+    out.clear();
+    Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
+    WriteOut(out);
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    Flush();
     std::fflush(nullptr);
+    // Ended from outside, the console cursor may stand anywhere in a window: the shell goes
+    // on below the screen.
+    if (endingBySignal)
+      SetLeaveTail(LeaveBytes(renderer, 0, 0));
+    else
+      SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
     RestoreTerminal();
+    // Too small to show the screen: its text as lines, so that the last words can be read.
+    if (renderer.small) WriteAfterRestore(PlainLines(renderer, Console.cells));
     _exit(status);
   }
 
-  // Sends what changed in one write, and keeps the restore bytes in step with the cursor.
+  // Sends what changed in one write, and keeps the restore bytes in step: an end from a
+  // signal handler puts the shell below the screen.
   void Flush() {
     out.clear();
-    Render(renderer, Console.cells, PointerState(), Console.cursorColumn, Console.cursorRow, out);
-    if (!out.empty()) {
-      HoldSignals(true);
-      WriteOut(out);
-      HoldSignals(false);
+    MousePointer pointer = PointerState();
+    bool wantAllMotion = caps.mouse && pointer.visible && !renderer.small;
+    if (wantAllMotion != allMotion) {
+      out += wantAllMotion ? kAllMotionOn : kAllMotionOff;
+      allMotion = wantAllMotion;
     }
+    Render(renderer, Console.cells, pointer, Console.cursorColumn, Console.cursorRow, out);
+    if (!out.empty()) WriteOut(out);
     lastFlushMs = CoarseMs();
-    if (Console.cursorColumn != tailColumn || Console.cursorRow != tailRow ||
-        renderer.small != tailSmall || renderer.height != tailHeight) {
-      tailColumn = Console.cursorColumn;
-      tailRow = Console.cursorRow;
+    if (renderer.heldPointer != tailPointer || renderer.small != tailSmall ||
+        renderer.height != tailHeight) {
+      tailPointer = renderer.heldPointer;
       tailSmall = renderer.small;
       tailHeight = renderer.height;
-      SetLeaveTail(LeaveBytes(renderer, tailColumn, tailRow));
+      SetLeaveTail(LeaveBytes(renderer, 0, 0));
     }
   }
 
@@ -159,50 +209,94 @@ struct TerminalBackend final : Backend {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       any = true;
-      Feed(decoder, std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now(), decoded);
+      FeedBytes(std::string_view(buffer, static_cast<std::size_t>(n)));
       if (static_cast<std::size_t>(n) < sizeof buffer) break;
+    }
+    if (suspendTyped) {
+      suspendTyped = false;
+      Suspend();
     }
     return any;
   }
 
-  void TakeDecoded(bool tick) {
-    if (tick) Tick(decoder, Clock::now(), decoded);
+  // The terminal's interrupt and suspend characters act here (raw mode turned the
+  // terminal's own handling off); everything else goes to the decoder.
+  void FeedBytes(std::string_view bytes) {
+    Clock::time_point now = Clock::now();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      int b = static_cast<unsigned char>(bytes[i]);
+      bool ctrlC = b == 0x03 && control.interrupt >= 0;
+      if (b != control.interrupt && b != control.suspend && !ctrlC) continue;
+      Feed(decoder, bytes.substr(from, i - from), now, decoded);
+      from = i + 1;
+      if (b == control.interrupt) {
+        decoded.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0});
+      } else if (b == control.suspend) {
+        suspendTyped = true;
+      } else {
+        decoded.push_back({InputEvent::Kind::kKey, kCtrlCKey, 0, 0, 0});
+      }
+    }
+    Feed(decoder, bytes.substr(from), now, decoded);
+  }
+
+  // As the terminal's suspend character does outside raw mode, but only where a shell can
+  // continue the program: in an orphaned group the stop would never end.
+  void Suspend() {
+    if (!JobControlCanContinue()) return;
+    kill(0, SIGTSTP);
+  }
+
+  void TakeDecoded() {
+    Tick(decoder, Clock::now(), decoded);
     for (const InputEvent& e : decoded) queue.push_back(e);
     decoded.clear();
   }
 
   // Hands decoded input to the keyboard and the mouse driver (which queues mouse events,
-  // so a quick click is seen press and release).
+  // so a quick click is seen press and release). While the notice of a too small terminal
+  // shows, keys and mouse reports do nothing and are not kept; Ctrl-C still acts.
   bool Deliver() {
     if (queue.empty()) return false;
+    bool any = false;
     for (const InputEvent& e : queue) {
-      if (e.kind == InputEvent::Kind::kKey) {
-        DeliverKey(e.key);
-      } else if (e.kind == InputEvent::Kind::kBreak) {
+      if (e.kind == InputEvent::Kind::kBreak) {
         DeliverBreak();
+      } else if (renderer.small) {
+        continue;
+      } else if (e.kind == InputEvent::Kind::kKey) {
+        DeliverKey(e.key);
       } else {
         DeliverMouse(e.column, e.row, e.buttons);
       }
+      any = true;
     }
     queue.clear();
-    NoteActivity(idle);
-    return true;
+    if (any) NoteActivity(idle);
+    return any;
   }
 
   void ActOnSignals() {
     SignalNotes notes = TakeSignalNotes();
-    if (notes.terminate) Halt(255);
+    if (notes.terminate) {
+      endingBySignal = true;
+      Halt(255);
+    }
     if (notes.interrupt) DeliverBreak();
     if (notes.resized || notes.continued) {
       int width, height;
       TerminalSize(width, height);
       Resize(renderer, width, height);
       tailHeight = -1;
+      // A release may have been lost (dropped with the input at a stop, or sent while the
+      // notice showed): no button counts as held.
+      ReleaseButtons(decoder);
+      ReleaseMouseButtons();
     }
+    if (notes.continued) allMotion = false;  // raw mode came back with button tracking
   }
 };
-
-TerminalBackend* backend = nullptr;
 
 void RestoreAtExit() {
   RestoreTerminal();
@@ -221,12 +315,14 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
-  b.decoder.utf8 = b.caps.utf8;
+  b.decoder.codeSet = b.caps.codeSet;
+  b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = b.caps.keys;
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
   if (b.caps.mouse) {
     enter += kMouseReportingOn;
+    leave += kAllMotionReset;
     leave += kMouseReportingOff;
   }
   if (b.caps.name.rfind("xterm", 0) == 0) {
@@ -241,11 +337,11 @@ Backend* StartTerminal(std::string& error) {
     error = "no pipe for the signal handlers";
     return nullptr;
   }
+  b.control = SavedControlCharacters();
   SetLeaveTail(b.caps.sgr0 + b.caps.cnorm);
   EnterRawMode();
   std::atexit(RestoreAtExit);
-  backend = &b;
-  return backend;
+  return &b;
 }
 
 }  // namespace devices

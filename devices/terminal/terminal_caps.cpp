@@ -14,7 +14,7 @@ namespace {
 std::string StringCap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  return WithoutDelays(s);
 }
 
 void FillAcs(TerminalCaps& caps, const std::string& acsc) {
@@ -56,26 +56,30 @@ bool Monochrome(const TerminalCaps& caps) {
   return caps.colours < 8 || caps.noColor;
 }
 
-bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
-  const char* locale = nullptr;
-  for (const char* v : {lcAll, lcCtype, lang}) {
-    if (v != nullptr && *v != '\0') {
-      locale = v;
-      break;
+std::string WithoutDelays(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      std::size_t end = i + 2;
+      while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) ||
+                                s[end] == '.' || s[end] == '*' || s[end] == '/'))
+        ++end;
+      if (end < s.size() && s[end] == '>' && end > i + 2) {
+        i = end;
+        continue;
+      }
     }
+    out += s[i];
   }
-  if (locale == nullptr) return false;
-  std::string lower;
-  for (const char* p = locale; *p; ++p)
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return out;
 }
 
 std::string Expand(const std::string& capability, int p1, int p2) {
   if (capability.empty()) return {};
   const char* s = tparm(capability.c_str(), static_cast<long>(p1), static_cast<long>(p2), 0L, 0L,
                         0L, 0L, 0L, 0L, 0L);
-  return s != nullptr ? std::string(s) : std::string();
+  return s != nullptr ? WithoutDelays(s) : std::string();
 }
 
 // g++ 12 at -O3 reports an overlapping copy in std::string's assignment of a literal, which
@@ -88,7 +92,7 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   TerminalCaps caps;
   caps.name = "ansi";
   caps.colours = colours;
-  caps.utf8 = utf8;
+  caps.codeSet = utf8 ? CodeSet::kUtf8 : CodeSet::kOther;
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.right = "\x1b[%p1%dC";
   caps.sgr0 = "\x1b[m";
@@ -117,18 +121,19 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
 #endif
 
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
-  bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  CodeSet codeSet = LocaleCodeSet();
   int status = 0;
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
     // An unknown terminal is almost always an ANSI one.
-    caps = AnsiCaps(8, utf8);
+    caps = AnsiCaps(8);
+    caps.codeSet = codeSet;
     caps.name = term != nullptr ? term : "";
     caps.noColor = NoColorSet();
     return true;
   }
   caps = TerminalCaps{};
   caps.name = term;
-  caps.utf8 = utf8;
+  caps.codeSet = codeSet;
   caps.noColor = NoColorSet();
   int colours = tigetnum("colors");
   caps.colours = colours > 0 ? colours : 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/keyboard.h"
+#include "devices/terminal/code_set.h"
 
 namespace devices::terminal {
 
@@ -26,7 +27,6 @@ struct TerminalCaps {
   std::string name;
   int colours = 8;
   bool noColor = false;    // NO_COLOR was set
-  bool utf8 = true;        // the locale's character set is UTF-8
   bool mouse = true;       // xterm mouse reporting is understood
   bool autoMargin = true;  // writing the last column wraps ...
   bool eatNewline = true;  // ... but only at the next character
@@ -40,6 +40,8 @@ struct TerminalCaps {
   std::array<char, 128> acs{};
   // Key strings of the description that start with Esc, with the keystroke each gives.
   std::vector<std::pair<std::string, Keystroke>> keys;
+  // The locale's character set, in which the terminal shows text and sends what is typed.
+  CodeSet codeSet = CodeSet::kUtf8;
 };
 
 // Whether the screen is shown the way a monochrome display shows it (fewer than 8 colours,
@@ -47,17 +49,19 @@ struct TerminalCaps {
 bool Monochrome(const TerminalCaps& caps);
 
 // The description of TERM (or a plain ANSI one when terminfo does not know it), with the
-// environment's NO_COLOR and locale. False, with the reason, when the terminal cannot move
-// its cursor.
+// environment's NO_COLOR and the locale's code set. False, with the reason, when the terminal
+// cannot move its cursor.
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error);
 
-// An xterm-like ANSI description with the given colours, for tests and unknown terminals.
+// An xterm-like ANSI description with the given colours, for tests and unknown terminals;
+// without UTF-8 it has ASCII and the line-drawing set.
 TerminalCaps AnsiCaps(int colours = 8, bool utf8 = true);
 
-// Whether a locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8.
-bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+// A terminfo string without its padding ("$<5>"): a terminal emulator needs no delays, and
+// written as they stand they would show as text.
+std::string WithoutDelays(std::string_view capability);
 
-// Expands a terminfo string with up to two numeric parameters.
+// Expands a terminfo string with up to two numeric parameters, padding removed.
 std::string Expand(const std::string& capability, int p1 = 0, int p2 = 0);
 
 }  // namespace devices::terminal

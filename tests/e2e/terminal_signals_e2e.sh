@@ -22,12 +22,21 @@ expect_screen "the program is up" "Taste: -"
 
 tm resize-window -t 0 -x 60 -y 20
 expect_screen "60x20: the notice" "Bitte das Fenster auf mindestens 80x25 Zeichen vergrößern."
+expect_screen "60x20: the notice tells the size" "Das Fenster hat jetzt 60x20 Zeichen."
+expect_screen "60x20: the notice tells the way out" "Strg+C beendet das Programm."
 if screen | grep -q "Testprogramm"; then fail "60x20: the screen is not drawn"; else ok "60x20: the screen is not drawn"; fi
 tm send-keys -t 0 b
+tm send-keys -t 0 -l $'\e[<0;5;5M\e[<0;5;5m'
 sleep 0.2
+tm resize-window -t 0 -x 70 -y 24
+expect_screen "70x24: the notice follows the size" "Das Fenster hat jetzt 70x24 Zeichen."
 tm resize-window -t 0 -x 80 -y 25
 expect_screen "80x25 again: the screen is back" "Grüße aus dem Testprogramm"
-expect_screen "80x25 again: a key typed while small has arrived" "Taste: 98 'b'"
+sleep 0.2
+check "80x25 again: a key typed while small did nothing" "$(screen_text 7 14 10)" "Taste: -  "
+check "80x25 again: a click while small did nothing" "$(screen_text 9 14 10)" "Klick: -  "
+tm send-keys -t 0 a
+expect_screen "80x25 again: keys act again" "Taste: 97 'a'"
 parse_cells
 check "80x25 again: row 2 whole" "$(row_cells 2)" "80*░|34|47|"
 check "80x25 again: row 25 whole" "$(row_cells 25)" "80* |34|47|"
@@ -64,7 +73,8 @@ expect_screen "SIGCONT: keys work again" "Taste: 100 'd'"
 if screen | grep -q "garbage"; then fail "SIGCONT: the garbage is gone"; else ok "SIGCONT: the garbage is gone"; fi
 parse_cells
 check "SIGCONT: row 1 whole" "$(row_cells 1)" "80* |34|47|"
-check "SIGCONT: mouse reporting on again" "$(pane_flag mouse_button_flag)" 1
+check "SIGCONT: mouse reporting on again (every motion: the pointer shows)" \
+  "$(pane_flag mouse_any_flag)" 1
 
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7

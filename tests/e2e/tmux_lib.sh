@@ -31,7 +31,8 @@ e2e_finish() {
   [ "$E2E_FAILS" -eq 0 ]
 }
 
-# e2e_start NAME=VALUE... PROGRAM: a fresh session running the program with that environment.
+# e2e_start NAME=VALUE... PROGRAM: a fresh session running the program with that environment,
+# in a pane of E2E_WIDTH x E2E_HEIGHT (80x25 unless set).
 e2e_start() {
   # A server of its own for each run: a new one on a socket still closing would fail.
   tm kill-server 2>/dev/null
@@ -40,7 +41,7 @@ e2e_start() {
   rm -f "$E2E_TMP"/pid "$E2E_TMP"/status "$E2E_TMP"/stty
   local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-  tm -f /dev/null new-session -d -x 80 -y 25 \
+  tm -f /dev/null new-session -d -x "${E2E_WIDTH:-80}" -y "${E2E_HEIGHT:-25}" \
     "cd $E2E_TMP; sh -c 'echo \$\$ > pid; exec \"\$@\"' run env$args; echo \$? > status; stty -a > stty; printf '[PROMPT]'; sleep 600"
   tm set-option -g status off >/dev/null
 }

@@ -25,6 +25,7 @@
 #include "devices/process.h"
 #include "textui/help_viewer.h"
 #include "textui/menus.h"
+#include "textui/restart.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -48,12 +49,16 @@ bool Setup() {
     std::filesystem::remove_all(directory, ec);
   });
   std::ofstream((directory / "INSTALL").string());
+  return true;
+}
+
+// Drive A: is the directory, and the current one.
+void MapDrives() {
   std::string error;
   std::string drives = "A=" + directory.string();
   if (!devices::ConfigureDrives(drives.c_str(), nullptr, (directory / "INSTALL").string(),
                                 directory.string(), error))
     Fail(error.c_str());
-  return true;
 }
 
 struct Reader {
@@ -99,20 +104,9 @@ void AddMouse(int column, int row, std::uint8_t buttons) {
 
 // A newly started process with the library set up, as the tests' harness makes it.
 void Restart() {
-  textui::DisposeMenus();
-  textui::EmptyWindowStack();
-  textui::EmptyStatusStack();
-  backend.script.clear();
-  backend.idlePolls = 0;
-  devices::UseBackend(&backend);
-  devices::CloseAllFiles();
-  devices::IOResult();
-  devices::FileMode = 2;
-  devices::SetHeapBudget(16u << 20);
-  devices::ConsoleStart();
-  devices::ResetKeyboard();
-  devices::ResetMouseDriver();
-  devices::MouseInit();
+  backend = devices::HeadlessBackend{};
+  textui::ResetProgram(backend);
+  MapDrives();
   textui::InitTextUI();
 }
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "devices/console.h"
 #include "devices/headless/headless.h"
 #include "devices/scan_codes.h"
 
@@ -22,8 +24,8 @@ struct Machine {
   std::uint32_t heap = 16u << 20;
 };
 
-// Everything back to the state of a newly started process on a headless console: console,
-// keyboard, mouse driver, I/O status, files, heap; the drive map is emptied.
+// Everything back to the state of a newly started process on a headless console (the
+// library's and every device's state, textui::ResetProgram); the drive map is emptied.
 devices::HeadlessBackend& Boot(const Machine& machine = {});
 // Boot, then the library's start-up (InitTextUI): the desktop with the cursor parked.
 devices::HeadlessBackend& StartUI(const Machine& machine = {});
@@ -65,6 +67,11 @@ std::vector<std::uint8_t> Attrs(int row);
 std::uint8_t Attr(int column, int row);
 std::uint8_t Char(int column, int row);
 std::string Screen();
+// The whole screen, characters and attributes, kept to compare with later.
+devices::ScreenBuffer Snapshot();
+// Every row of the screen equals that row of the snapshot, characters and attributes; 'what'
+// names the moment in a failure.
+void ExpectScreen(const devices::ScreenBuffer& snapshot, std::string_view what);
 // Text padded with blanks to a width (in characters), for comparing whole rows.
 std::string Pad(std::string_view utf8, int width = 80);
 // n copies of a UTF-8 text; n cells of the desktop's fill (░); the characters of a text.
@@ -73,6 +80,24 @@ std::string Desk(int n);
 int Width(std::string_view utf8);
 // Attributes from runs: {{3, 0x70}, {77, 0x17}} is 3 cells of 0x70 then 77 of 0x17.
 std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs);
+
+// One expected screen row, the one way the tests build a row to compare whole: 80 cells of a
+// character (UTF-8) and an attribute, laid over with texts and attributes.
+struct RowImage {
+  std::vector<std::string> cells;
+  std::vector<std::uint8_t> attrs;
+
+  // 80 cells of one character in one attribute.
+  explicit RowImage(std::string_view fill = " ", std::uint8_t attr = 0x07);
+  // A row's 80 characters with their attributes.
+  RowImage(std::string_view text, std::vector<std::uint8_t> attributes);
+  // Text from a column on, cut at column 80; without an attribute the cells keep theirs.
+  RowImage& Put(int column, std::string_view utf8, std::optional<std::uint8_t> attr = {});
+  RowImage& Attr(int from, int to, std::uint8_t attr);
+  std::string Text() const;
+};
+// The screen's row shows the image: characters and attributes.
+void ExpectRow(int row, const RowImage& image);
 
 // A temporary directory, removed with the test.
 struct TempDir {
@@ -90,6 +115,18 @@ void MapDrives(const std::string& dosDrives, const std::string& dosFree,
                const std::string& programFile, const std::string& workingDir);
 
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+// Opens the FIFOs for reading and writing (and drains them) after a few seconds unless it is
+// destroyed first, so that an open or a write blocked on one ends: the test fails instead of
+// hanging.
+struct FifoUnblocker {
+  explicit FifoUnblocker(std::vector<std::filesystem::path> fifos);
+  ~FifoUnblocker();
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+  struct State;
+  std::unique_ptr<State> state;
+};
 std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace harness

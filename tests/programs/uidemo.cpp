@@ -6,10 +6,13 @@
 //      the choice is shown as "Wahl: n"
 //   p: 131072 progress bar redraws, as the copy of 256 MiB in 2048-byte blocks makes them;
 //      the time taken is shown as "Fortschritt: n ms"
+//   w: two seconds later, whatever the window's size then, a plain screen with a closing
+//      text of three lines and status 7
 //   Ctrl-C: Ctrl-Break (255)
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "devices/backend.h"
 #include "devices/console.h"
@@ -20,6 +23,7 @@
 #include "installer/main_sequence.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
+#include "textui/restart.h"
 #include "textui/screen.h"
 #include "textui/text_output.h"
 #include "textui/windows.h"
@@ -80,19 +84,28 @@ void Progress() {
   Show(12, Ascii("Fortschritt: " + std::to_string(ms.count()) + " ms"));
 }
 
+// Ends after two seconds, with a look at the terminal (a resize meanwhile) just before. A loop
+// of key polls would not do: polls that keep finding nothing wait for input.
+[[noreturn]] void EndLater() {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  KeyPressed();
+  installer::RestorePlainScreen();
+  WriteLine(Ascii("Das Testprogramm ist zu Ende."));
+  WriteLine();
+  WriteLine(Ascii("Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."));
+  Halt(7);
+}
+
 }  // namespace
 
 int main() {
-  RunTimeStart();
   std::string error;
   Backend* terminal = StartTerminal(error);
   if (terminal == nullptr) {
     std::fprintf(stderr, "uidemo: %s\n", error.c_str());
     return 0;
   }
-  UseBackend(terminal);
-  ConsoleStart();
-  MouseInit();
+  textui::ResetProgram(*terminal);
   textui::InitTextUI();
   textui::ShadowFlag = true;
   textui::OpenWindow(1, 12, 5, 68, 14, textui::kDoubleFrame);
@@ -118,6 +131,7 @@ int main() {
       if (c == 's') textui::ShowStatus(Ascii(" Statuszeile"));
       if (c == 'm') Choose();
       if (c == 'p') Progress();
+      if (c == 'w') EndLater();
       Show(7, KeyText(c, scan));
     }
     std::int16_t x = lastX, y = lastY;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes an installation medium: the built installer, the four archives TAVOREN3.001 to .004
-# (generated, the same bytes every time), the order form BESTELL.DOC, and the help files when
-# the help compiler has been built.
+# Makes an installation medium from a build: the installer, the four archives TAVOREN3.001 to
+# .004 (generated, the same bytes every time), the order form BESTELL.DOC and the help files
+# HELP.HIX and HELP.HLP.
 #
 #   make-medium.sh BUILD_DIR MEDIUM_DIR SIZE1 SIZE2 SIZE3 SIZE4   (sizes in bytes)
+#
+# A directory that holds anything but a medium's files is left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -11,8 +13,24 @@ build=${1:?build directory}
 medium=${2:?medium directory}
 shift 2
 [ $# -eq 4 ] || { echo "make-medium.sh: four archive sizes expected" >&2; exit 2; }
+files=(installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC HELP.HIX HELP.HLP)
+for tool in installer tools/demo/make_archive tools/helpc/helpc; do
+  [ -x "$build/$tool" ] || { echo "make-medium.sh: $build/$tool is not built" >&2; exit 1; }
+done
 
-rm -rf "$medium"
+if [ -e "$medium" ]; then
+  [ -d "$medium" ] || { echo "make-medium.sh: $medium is not a directory" >&2; exit 1; }
+  for entry in "$medium"/* "$medium"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    name=${entry##*/}
+    if ! printf '%s\n' "${files[@]}" | grep -qxF -- "$name"; then
+      echo "make-medium.sh: $medium holds $name, which is not a medium's file; use an empty" \
+        "or new directory" >&2
+      exit 1
+    fi
+  done
+  for name in "${files[@]}"; do rm -rf "${medium:?}/$name"; done
+fi
 mkdir -p "$medium"
 cp "$build/installer" "$medium/installer"
 part=1
@@ -26,9 +44,6 @@ if command -v iconv >/dev/null; then
 else
   sed 's/$/\r/' "$here/BESTELL.txt" >"$medium/BESTELL.DOC"
 fi
-# Help for F1 (HELP.HIX and HELP.HLP), when the help compiler has been built. The viewer looks
-# for them in the current directory, which is the medium's while the drive is chosen.
-helpc="$build/tools/helpc/helpc"
-if [ -x "$helpc" ] && [ -f "$root/tools/helpc/demo_help.txt" ]; then
-  "$helpc" -o "$medium/HELP" "$root/tools/helpc/demo_help.txt"
-fi
+# Help for F1. The viewer looks for it in the current directory, which is the medium's while
+# the drive is chosen and confirmed.
+"$build/tools/helpc/helpc" -o "$medium/HELP" "$root/tools/helpc/demo_help.txt"

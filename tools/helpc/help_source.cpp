@@ -41,8 +41,36 @@ std::string Quoted(char32_t cp) {
   return s + "' (" + CodePoint(cp) + ")";
 }
 
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  s = TrimLeft(s);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first word of s (up to a blank), removed from s.
+std::string_view TakeWord(std::string_view& s) {
+  s = TrimLeft(s);
+  std::size_t n = 0;
+  while (n < s.size() && !IsSpace(s[n])) ++n;
+  std::string_view word = s.substr(0, n);
+  s.remove_prefix(n);
+  return word;
+}
+
 struct Compiler {
   HelpCompilation result;
+  std::vector<SourceTopic> topics;
+  // Index record of each topic number (the first, as the viewer finds it).
+  std::map<std::uint16_t, std::uint32_t> recordOf;
 
   void Error(int line, std::string text) { result.errors.push_back({line, std::move(text)}); }
   void Warning(int line, std::string text) { result.warnings.push_back({line, std::move(text)}); }
@@ -93,39 +121,20 @@ struct Compiler {
       return std::nullopt;
     return static_cast<std::uint16_t>(value);
   }
+
+  void Statement(std::string_view line, int lineNo);
+  void Body(std::string_view rest, int lineNo);
+  void Topic(std::string_view rest, int lineNo);
+  void See(std::string_view rest, int lineNo);
+  void IndexTopics();
+  void CheckTopic(const SourceTopic& t);
+  void Emit();
 };
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// The first word of s (up to a blank), removed from s.
-std::string_view TakeWord(std::string_view& s) {
-  s = TrimLeft(s);
-  std::size_t n = 0;
-  while (n < s.size() && !IsSpace(s[n])) ++n;
-  std::string_view word = s.substr(0, n);
-  s.remove_prefix(n);
-  return word;
-}
-
-}  // namespace
-
-HelpCompilation CompileHelpSource(std::string_view utf8) {
-  Compiler c;
-  std::vector<SourceTopic> topics;
-
+// Each line of the source without its line end, numbered from 1; a leading byte-order mark
+// is skipped.
+template <typename Take>
+void ForEachLine(std::string_view utf8, Take&& take) {
   int lineNo = 0;
   std::size_t pos = 0;
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
@@ -136,97 +145,110 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
     pos = end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    std::string_view rest = TrimLeft(line);
-    if (rest.empty() || rest.front() == '#') continue;
-
-    if (rest.front() == '|') {
-      rest.remove_prefix(1);
-      if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      if (topics.empty()) {
-        c.Error(lineNo, "body line before the first 'topic' line");
-        continue;
-      }
-      if (auto text = c.HelpLine(rest, lineNo)) topics.back().body.push_back(*text);
-      continue;
-    }
-
-    std::string_view keyword = TakeWord(rest);
-    if (keyword == "topic") {
-      std::string_view word = TakeWord(rest);
-      auto number = Compiler::Number(word);
-      if (!number) {
-        c.Error(lineNo,
-                "'topic' needs a topic number from 0 to 65535, found '" + std::string(word) + "'");
-        continue;
-      }
-      SourceTopic topic;
-      topic.line = lineNo;
-      topic.number = *number;
-      if (auto title = c.HelpLine(Trim(rest), lineNo)) topic.title = *title;
-      if (topic.title.size() > kTitleShown)
-        c.Warning(lineNo, "title is " + std::to_string(topic.title.size()) +
-                              " characters long; the window's top frame shows its first " +
-                              std::to_string(kTitleShown));
-      topics.push_back(std::move(topic));
-    } else if (keyword == "see") {
-      if (topics.empty()) {
-        c.Error(lineNo, "cross reference before the first 'topic' line");
-        continue;
-      }
-      if (Trim(rest).empty()) c.Error(lineNo, "'see' needs one or more topic numbers");
-      while (!Trim(rest).empty()) {
-        std::string_view word = TakeWord(rest);
-        if (auto number = Compiler::Number(word)) {
-          topics.back().refs.push_back({lineNo, *number});
-        } else {
-          c.Error(lineNo, "'" + std::string(word) + "' is not a topic number (0 to 65535)");
-        }
-      }
-    } else {
-      c.Error(lineNo,
-              "unknown line; expected 'topic N title', '| text', 'see N ...' or '# comment'");
-    }
+    take(line, lineNo);
   }
+}
 
-  if (topics.empty() && c.result.errors.empty()) c.Error(0, "the source defines no topic");
+void Compiler::Statement(std::string_view line, int lineNo) {
+  std::string_view rest = TrimLeft(line);
+  if (rest.empty() || rest.front() == '#') return;
+  if (rest.front() == '|') {
+    rest.remove_prefix(1);
+    Body(rest, lineNo);
+    return;
+  }
+  std::string_view keyword = TakeWord(rest);
+  if (keyword == "topic")
+    Topic(rest, lineNo);
+  else if (keyword == "see")
+    See(rest, lineNo);
+  else
+    Error(lineNo, "unknown line; expected 'topic N title', '| text', 'see N ...' or '# comment'");
+}
 
-  // Index record of each topic number (the first, as the viewer finds it).
-  std::map<std::uint16_t, std::uint32_t> recordOf;
+void Compiler::Body(std::string_view rest, int lineNo) {
+  if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (topics.empty()) {
+    Error(lineNo, "body line before the first 'topic' line");
+    return;
+  }
+  if (auto text = HelpLine(rest, lineNo)) topics.back().body.push_back(*text);
+}
+
+void Compiler::Topic(std::string_view rest, int lineNo) {
+  std::string_view word = TakeWord(rest);
+  auto number = Number(word);
+  if (!number) {
+    Error(lineNo,
+          "'topic' needs a topic number from 0 to 65535, found '" + std::string(word) + "'");
+    return;
+  }
+  SourceTopic topic;
+  topic.line = lineNo;
+  topic.number = *number;
+  if (auto title = HelpLine(Trim(rest), lineNo)) topic.title = *title;
+  if (topic.title.size() > kTitleShown)
+    Warning(lineNo, "title is " + std::to_string(topic.title.size()) +
+                        " characters long; the window's top frame shows its first " +
+                        std::to_string(kTitleShown));
+  topics.push_back(std::move(topic));
+}
+
+void Compiler::See(std::string_view rest, int lineNo) {
+  if (topics.empty()) {
+    Error(lineNo, "cross reference before the first 'topic' line");
+    return;
+  }
+  if (Trim(rest).empty()) Error(lineNo, "'see' needs one or more topic numbers");
+  while (!Trim(rest).empty()) {
+    std::string_view word = TakeWord(rest);
+    if (auto number = Number(word))
+      topics.back().refs.push_back({lineNo, *number});
+    else
+      Error(lineNo, "'" + std::string(word) + "' is not a topic number (0 to 65535)");
+  }
+}
+
+void Compiler::IndexTopics() {
   for (std::size_t i = 0; i < topics.size(); ++i) {
     auto [it, fresh] = recordOf.emplace(topics[i].number, static_cast<std::uint32_t>(i));
     if (!fresh)
-      c.Error(topics[i].line, "topic " + std::to_string(topics[i].number) +
-                                  " is already defined in line " +
-                                  std::to_string(topics[it->second].line));
+      Error(topics[i].line, "topic " + std::to_string(topics[i].number) +
+                                " is already defined in line " +
+                                std::to_string(topics[it->second].line));
   }
   if (!topics.empty() && !recordOf.count(0))
-    c.Warning(0, "no topic 0; the installer's help shows topic 0");
+    Warning(0, "no topic 0; the installer's help shows topic 0");
+}
 
-  for (const SourceTopic& t : topics) {
-    if (t.refs.size() > static_cast<std::size_t>(kMaxCrossReferences))
-      c.Error(t.refs[kMaxCrossReferences].first,
-              "topic " + std::to_string(t.number) + " has more than " +
-                  std::to_string(kMaxCrossReferences) + " cross references");
-    for (auto [line, target] : t.refs)
-      if (!recordOf.count(target))
-        c.Error(line,
-                "cross reference to topic " + std::to_string(target) + ", which is not defined");
-    std::size_t rows = t.body.size() + (t.refs.empty() ? 0 : 2 + t.refs.size());
-    if (rows > static_cast<std::size_t>(kTextRows))
-      c.Error(t.line, "topic " + std::to_string(t.number) + " needs " + std::to_string(rows) +
-                          " rows (" + std::to_string(t.body.size()) + " body lines" +
-                          (t.refs.empty() ? std::string()
-                                          : ", an empty row, the heading and " +
-                                                std::to_string(t.refs.size()) + " references") +
-                          "); the help window has " + std::to_string(kTextRows));
-  }
+// Its references exist and fit, and it fits the window's text rows.
+void Compiler::CheckTopic(const SourceTopic& t) {
+  if (t.refs.size() > static_cast<std::size_t>(kMaxCrossReferences))
+    Error(t.refs[kMaxCrossReferences].first,
+          "topic " + std::to_string(t.number) + " has more than " +
+              std::to_string(kMaxCrossReferences) + " cross references");
+  for (auto [line, target] : t.refs)
+    if (!recordOf.count(target))
+      Error(line, "cross reference to topic " + std::to_string(target) + ", which is not defined");
+  std::size_t rows = t.body.size() + (t.refs.empty() ? 0 : 2 + t.refs.size());
+  if (rows > static_cast<std::size_t>(kTextRows))
+    Error(t.line, "topic " + std::to_string(t.number) + " needs " + std::to_string(rows) +
+                      " rows (" + std::to_string(t.body.size()) + " body lines" +
+                      (t.refs.empty() ? std::string()
+                                      : ", an empty row, the heading and " +
+                                            std::to_string(t.refs.size()) + " references") +
+                      "); the help window has " + std::to_string(kTextRows));
+}
 
-  std::sort(c.result.errors.begin(), c.result.errors.end(),
-            [](const auto& a, const auto& b) { return a.line < b.line; });
-  if (!c.result.errors.empty()) return c.result;
-
+// Per topic an index record, and its title and body lines as line records.
+void Compiler::Emit() {
   std::uint32_t nextLine = 0;
+  auto addLine = [&](const std::string& text) {
+    std::uint8_t line[kLineRecordSize];
+    EncodeLineRecord(devices::Text<76>(text), line);
+    result.text.append(reinterpret_cast<const char*>(line), sizeof line);
+    ++nextLine;
+  };
   for (const SourceTopic& t : topics) {
     HelpIndexRecord record;
     record.topic = t.number;
@@ -237,17 +259,24 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
       record.refRecords[k] = recordOf[t.refs[k].second];
     std::uint8_t bytes[kIndexRecordSize];
     EncodeIndexRecord(record, bytes);
-    c.result.index.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-
-    auto addLine = [&](const std::string& text) {
-      std::uint8_t line[kLineRecordSize];
-      EncodeLineRecord(devices::Text<76>(text), line);
-      c.result.text.append(reinterpret_cast<const char*>(line), sizeof line);
-      ++nextLine;
-    };
+    result.index.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     addLine(t.title);
     for (const std::string& text : t.body) addLine(text);
   }
+}
+
+}  // namespace
+
+HelpCompilation CompileHelpSource(std::string_view utf8) {
+  Compiler c;
+  ForEachLine(utf8, [&](std::string_view line, int lineNo) { c.Statement(line, lineNo); });
+  if (c.topics.empty() && c.result.errors.empty()) c.Error(0, "the source defines no topic");
+  c.IndexTopics();
+  for (const SourceTopic& t : c.topics) c.CheckTopic(t);
+  std::sort(c.result.errors.begin(), c.result.errors.end(),
+            [](const auto& a, const auto& b) { return a.line < b.line; });
+  if (!c.result.errors.empty()) return c.result;
+  c.Emit();
   c.result.ok = true;
   return c.result;
 }

@@ -1,37 +1,57 @@
 // helpc: the help compiler.
 //   helpc [-o BASE] SOURCE    writes BASE.HIX and BASE.HLP (BASE defaults to HELP)
 //   helpc --dump BASE         prints BASE.HIX and BASE.HLP as help source
+//   helpc --version
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "tools/helpc/help_source.h"
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: helpc [-o BASE] SOURCE   compile SOURCE to BASE.HIX and BASE.HLP"
-               " (BASE: HELP)\n"
-               "       helpc --dump BASE         print BASE.HIX and BASE.HLP as help source\n";
+int Usage(std::ostream& out = std::cerr) {
+  out << "usage: helpc [-o BASE] SOURCE   compile SOURCE to BASE.HIX and BASE.HLP"
+         " (BASE: HELP)\n"
+         "       helpc --dump BASE         print BASE.HIX and BASE.HLP as help source\n"
+         "       helpc --version           print the version\n";
   return 2;
 }
 
-bool ReadAll(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  content = s.str();
-  return !in.bad();
+// Whole files; on failure 'why' holds the system's reason.
+bool ReadAll(const std::string& path, std::string& content, std::string& why) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  content.clear();
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  bool ok = !std::ferror(f);
+  if (!ok) why = std::strerror(errno);
+  std::fclose(f);
+  return ok;
 }
 
-bool WriteAll(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  return static_cast<bool>(out);
+bool WriteAll(const std::string& path, const std::string& content, std::string& why) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  if (!ok) why = std::strerror(errno);
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = std::strerror(errno);
+  }
+  return ok;
 }
 
 void Print(const std::string& source, const helpc::HelpSourceMessage& m, const char* kind) {
@@ -41,14 +61,12 @@ void Print(const std::string& source, const helpc::HelpSourceMessage& m, const c
 }
 
 int Dump(const std::string& base) {
-  std::string index, text;
-  if (!ReadAll(base + ".HIX", index)) {
-    std::cerr << "helpc: cannot read " << base << ".HIX\n";
-    return 1;
-  }
-  if (!ReadAll(base + ".HLP", text)) {
-    std::cerr << "helpc: cannot read " << base << ".HLP\n";
-    return 1;
+  std::string index, text, why;
+  for (auto [extension, content] : {std::pair{".HIX", &index}, std::pair{".HLP", &text}}) {
+    if (!ReadAll(base + extension, *content, why)) {
+      std::cerr << "helpc: cannot read " << base << extension << ": " << why << "\n";
+      return 1;
+    }
   }
   std::string source, error;
   bool ok = helpc::DumpHelpFiles(index, text, source, error);
@@ -61,18 +79,21 @@ int Dump(const std::string& base) {
 }
 
 int Compile(const std::string& sourcePath, const std::string& base) {
-  std::string source;
-  if (!ReadAll(sourcePath, source)) {
-    std::cerr << "helpc: cannot read " << sourcePath << "\n";
+  std::string source, why;
+  if (!ReadAll(sourcePath, source, why)) {
+    std::cerr << "helpc: cannot read " << sourcePath << ": " << why << "\n";
     return 1;
   }
   helpc::HelpCompilation result = helpc::CompileHelpSource(source);
   for (const auto& w : result.warnings) Print(sourcePath, w, "warning");
   for (const auto& e : result.errors) Print(sourcePath, e, "error");
   if (!result.ok) return 1;
-  if (!WriteAll(base + ".HIX", result.index) || !WriteAll(base + ".HLP", result.text)) {
-    std::cerr << "helpc: cannot write " << base << ".HIX or " << base << ".HLP\n";
-    return 1;
+  for (auto [extension, content] :
+       {std::pair{".HIX", &result.index}, std::pair{".HLP", &result.text}}) {
+    if (!WriteAll(base + extension, *content, why)) {
+      std::cerr << "helpc: cannot write " << base << extension << ": " << why << "\n";
+      return 1;
+    }
   }
   return 0;
 }
@@ -90,7 +111,10 @@ int main(int argc, char** argv) {
       if (++i == argc) return Usage();
       base = argv[i];
     } else if (arg == "-h" || arg == "--help") {
-      Usage();
+      Usage(std::cout);
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "helpc (TAVOREN V3.0 installer) " << PROGRAM_VERSION << "\n";
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();

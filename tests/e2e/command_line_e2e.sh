@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What the programs answer on their command lines: installer --help, -h and --version on
+# standard output with status 0, before any start-up (no terminal, no session, a drive map
+# that would be refused, nothing written to the home directory); other arguments ignored;
+# helpc --version, and helpc's file messages with the reason.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+
+home="$E2E_TMP/home"
+mkdir -p "$home"
+# No controlling terminal, input from nowhere, output into files.
+detached() { HOME=$home DOS_DRIVES="C=/nonexistent" setsid "$@" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"; }
+
+for arg in --help -h "other --help"; do
+  # shellcheck disable=SC2086
+  detached "$build/installer" $arg
+  check "installer $arg: status" "$?" "0"
+  check "installer $arg: first line" "$(head -1 "$E2E_TMP/out")" \
+    "Usage: installer [--help | -h | --version]"
+  check "installer $arg: nothing on standard error" "$(cat "$E2E_TMP/err")" ""
+done
+for word in DOS_DRIVES DOS_FREE NO_COLOR TERM ESCDELAY HELP.HIX "Exit status:" 255 \
+  "Arguments other than --help, -h and --version are ignored."; do
+  grep -qF -- "$word" "$E2E_TMP/out" && ok "the help names $word" || fail "the help lacks $word"
+done
+check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
+check "the help fits 80 columns" "$(awk 'length > 80' "$E2E_TMP/out")" ""
+
+detached "$build/installer" --version
+check "installer --version: status" "$?" "0"
+check "installer --version" "$(cat "$E2E_TMP/out")" "installer (TAVOREN V3.0) 3.0"
+check "nothing was installed" "$(ls -A "$home")" ""
+
+# Any other argument starts the installation as before: here it is refused for the drive map.
+detached "$build/installer" --hel
+check "installer --hel: status" "$?" "0"
+check "installer --hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
+  'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
+check "installer --hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
+
+helpc=$build/tools/helpc/helpc
+detached "$helpc" --version
+check "helpc --version: status" "$?" "0"
+check "helpc --version" "$(cat "$E2E_TMP/out")" "helpc (TAVOREN V3.0 installer) 3.0"
+detached "$helpc" --help
+check "helpc --help: status" "$?" "0"
+grep -q "^usage: helpc" "$E2E_TMP/out" && ok "helpc --help on standard output" ||
+  fail "helpc --help: $(cat "$E2E_TMP/out")"
+
+# helpc's messages about files say why.
+cd "$E2E_TMP" || exit 1
+mkdir -p adir bdir.HIX
+printf 'topic 0 T\n| text\n' >good.txt
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  detached "$helpc" $args
+  check "helpc $args: status" "$?" "1"
+  check "helpc $args: message" "$(cat "$E2E_TMP/err")" "$message"
+done <<'CASES'
+missing.txt|helpc: cannot read missing.txt: No such file or directory
+adir|helpc: cannot read adir: Is a directory
+-o nodir/HELP good.txt|helpc: cannot write nodir/HELP.HIX: No such file or directory
+-o bdir good.txt|helpc: cannot write bdir.HIX: Is a directory
+--dump missing|helpc: cannot read missing.HIX: No such file or directory
+CASES
+e2e_finish

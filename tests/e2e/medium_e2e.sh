@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The medium command and the installed files: tools/make-medium.sh makes a medium in a new
+# directory, an installation runs from it in a real terminal (started from another directory,
+# so the archives are found beside the program), and a directory with foreign files is left
+# alone. cmake --install puts helpc and the two manual pages under the prefix, and not the
+# installer.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+medium="$E2E_TMP/medium"
+if "$root/tools/make-medium.sh" "$medium" "$build" >"$E2E_TMP/log" 2>&1; then
+  ok "make-medium.sh made a medium"
+else
+  fail "make-medium.sh failed:"
+  sed 's/^/    |/' "$E2E_TMP/log"
+fi
+check "the medium's files" "$(cd "$medium" && ls | tr '\n' ' ')" \
+  "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 installer "
+cmp -s "$build/installer" "$medium/installer" && ok "the medium holds the built installer" ||
+  fail "the medium's installer is not the built one"
+
+# An installation from it onto D:, started from the home directory.
+mkdir -p "$E2E_TMP/c" "$E2E_TMP/d" "$E2E_TMP/home"
+e2e_start LANG=C.UTF-8 TERM=screen "HOME=$E2E_TMP/home" \
+  "DOS_DRIVES=C=$E2E_TMP/c;D=$E2E_TMP/d" "DOS_FREE=C=50000000;D=50000000" "$medium/installer"
+expect_screen "the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
+tm send-keys -t 0 d
+expect_screen "the confirmation names the medium and D:\\T3" "nach: D:\\T3"
+tm send-keys -t 0 i
+expect_screen "the completion window" "Festplatte im Verzeichnis D:\\T3 installiert." 30
+tm send-keys -t 0 Enter
+check "exit status" "$(exit_status)" "1"
+i=1
+for src in TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC; do
+  dest=$src
+  [ $i -le 4 ] && dest=FILE$i.EXE
+  cmp -s "$medium/$src" "$E2E_TMP/d/T3/$dest" && ok "$dest equals $src" || fail "$dest differs"
+  i=$((i + 1))
+done
+
+# A directory that holds something else is not turned into a medium.
+mkdir -p "$E2E_TMP/own"
+echo keep >"$E2E_TMP/own/notes.txt"
+if "$root/tools/make-medium.sh" "$E2E_TMP/own" "$build" >"$E2E_TMP/log" 2>&1; then
+  fail "make-medium.sh took a directory with foreign files"
+else
+  ok "make-medium.sh refuses a directory with foreign files"
+fi
+check "the foreign file is kept" "$(ls "$E2E_TMP/own")" "notes.txt"
+grep -q "holds notes.txt" "$E2E_TMP/log" && ok "and says which file" || fail "$(cat "$E2E_TMP/log")"
+# A medium made again over an old one is fine.
+"$root/tools/make-medium.sh" "$medium" "$build" >"$E2E_TMP/log" 2>&1 &&
+  ok "make-medium.sh replaces an earlier medium" || fail "$(cat "$E2E_TMP/log")"
+
+# cmake --install: helpc and the manual pages; the installer stays on the medium.
+prefix="$E2E_TMP/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || fail "$(cat "$E2E_TMP/log")"
+check "installed files" "$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')" \
+  "./bin/helpc ./share/man/man1/helpc.1 ./share/man/man1/installer.1 "
+"$prefix/bin/helpc" --version >/dev/null && ok "the installed helpc runs" || fail "installed helpc"
+for page in installer helpc; do
+  file="$prefix/share/man/man1/$page.1"
+  if command -v groff >/dev/null; then
+    check "$page(1) has no groff warnings" "$(groff -man -ww -z "$file" 2>&1)" ""
+  fi
+  if command -v man >/dev/null; then
+    first=$(MANWIDTH=80 man -l "$file" 2>/dev/null | head -1 | tr -s ' ')
+    upper=$(echo "$page" | tr a-z A-Z)
+    check "man -l $page.1 renders" "$first" "$upper(1) User Commands $upper(1)"
+  fi
+done
+e2e_finish

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes an installation medium in DIR: the installer, the four archives, BESTELL.DOC and the
+# help files. Builds what it needs in BUILD_DIR first (default build/, configured here when it
+# is not yet).
+#
+#   tools/make-medium.sh DIR [BUILD_DIR]
+#
+# Then run the installation from it:  cd DIR && ./installer
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+medium=${1:?usage: tools/make-medium.sh DIR [BUILD_DIR]}
+build=${2:-$root/build}
+if ! [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --target installer make_archive helpc
+# The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
+"$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
+echo "The medium is in $medium; start the installation there with: cd $medium && ./installer"
