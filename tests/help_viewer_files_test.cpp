@@ -1,5 +1,11 @@
 // The help viewer with help files missing, damaged, or at the edges of what fits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "tests/help_viewer_fixture.h"
 
@@ -22,6 +28,73 @@ TEST_F(HelpViewerTest, MissingIndexFile) {
   EXPECT_FALSE(textui::HelpBusy);
   EXPECT_TRUE(devices::MouseVisible);
   EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// A help file that is not a regular file is not opened (a FIFO without a writer would block
+// F1 for ever, a device have side effects): it counts as missing, as a directory does.
+TEST_F(HelpViewerTest, HelpFilesThatAreNotRegularFilesCountAsMissing) {
+  HelpFiles f;
+  f.Topic(0, "Start");
+  struct Case {
+    const char* name;
+    char kind;  // p FIFO, c device, d directory
+    const char* message;
+  } cases[] = {{"HELP.HIX", 'p', "Hilfedatei HELP.HIX nicht gefunden."},
+               {"HELP.HIX", 'd', "Hilfedatei HELP.HIX nicht gefunden."},
+               {"HELP.HLP", 'p', "Hilfedatei HELP.HLP nicht gefunden."},
+               {"HELP.HLP", 'c', "Hilfedatei HELP.HLP nicht gefunden."}};
+  for (const Case& c : cases) {
+    Restart();
+    Install(f);
+    std::filesystem::path node = dir / c.name;
+    std::filesystem::remove(node);
+    int made = 0;
+    if (c.kind == 'p') made = ::mkfifo(node.c_str(), 0666);
+    if (c.kind == 'c') made = ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5));
+    if (c.kind == 'd') std::filesystem::create_directory(node);
+    ASSERT_EQ(made, 0) << node;
+    harness::FifoUnblocker unblocker({node});
+    int descriptors = OpenDescriptors();
+    std::string message = c.message;
+    harness::Do([message] { ExpectMessage(message, "", kCannotHelp); });
+    harness::Key(kEnter);
+    RunViewer();
+    EXPECT_EQ(OpenDescriptors(), descriptors) << c.name << " " << c.kind;
+    EXPECT_FALSE(textui::HelpBusy);
+    std::filesystem::remove(node);
+  }
+}
+
+// Help files are only read: they open read-only, so help works from a medium that may not be
+// written (here files made immutable, which even root cannot open for writing).
+TEST_F(HelpViewerTest, HelpFilesThatMayNotBeWrittenAreShown) {
+  HelpFiles f;
+  f.Topic(0, "Schreibgeschützt");
+  Install(f);
+  auto setImmutable = [this](bool on) {
+    bool all = true;
+    for (const char* name : {"HELP.HIX", "HELP.HLP"}) {
+      int fd = ::open((dir / name).c_str(), O_RDONLY);
+      int flags = 0;
+      bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+      if (fd >= 0) ::close(fd);
+      all = all && done;
+    }
+    return all;
+  };
+  if (!setImmutable(true)) {
+    setImmutable(false);
+    GTEST_SKIP() << "the file system has no immutable files";
+  }
+  int writable = ::open((dir / "HELP.HIX").c_str(), O_RDWR);
+  EXPECT_LT(writable, 0) << "writing must be refused";
+  if (writable >= 0) ::close(writable);
+  harness::Do([] { ExpectRow(2, TopFrame("Schreibgeschützt")); });
+  harness::Key(kEsc);
+  RunViewer();
+  EXPECT_TRUE(setImmutable(false));
 }
 
 TEST_F(HelpViewerTest, MissingTextFileClosesTheIndex) {

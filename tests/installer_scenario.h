@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,7 @@ struct BarRecorder : devices::Backend {
   devices::HeadlessBackend& inner = harness::Backend();
   std::vector<int> fileFills, overallFills;
   std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
+  std::function<void()> onFileFill;  // run after each file bar drawn, e.g. to change a file
 
   BarRecorder() { devices::UseBackend(this); }
   ~BarRecorder() override { devices::UseBackend(&inner); }
@@ -194,6 +196,7 @@ struct BarRecorder : devices::Backend {
     if (row == 17) {
       fileFills.push_back(written);
       fileFillAttrs.push_back(first.attribute);
+      if (onFileFill) onFileFill();
     } else {
       overallFills.push_back(written);
       overallFillAttrs.push_back(first.attribute);

@@ -1,11 +1,16 @@
 #include "tests/harness/harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -301,6 +306,51 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+struct FifoUnblocker::State {
+  std::vector<std::filesystem::path> fifos;
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread thread;
+};
+
+FifoUnblocker::FifoUnblocker(std::vector<std::filesystem::path> fifos)
+    : state(std::make_unique<State>()) {
+  state->fifos = std::move(fifos);
+  state->thread = std::thread([s = state.get()] {
+    std::unique_lock lock(s->m);
+    if (s->cv.wait_for(lock, std::chrono::seconds(5), [s] { return s->done; })) return;
+    ADD_FAILURE() << "blocked on a FIFO";
+    // Opening for reading and writing at once ends a blocked open for either; bytes written
+    // end a blocked read, draining ends a blocked write. Repeated until the test is done.
+    for (int round = 0; !s->done; ++round) {
+      for (const auto& f : s->fifos) {
+        int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd < 0) continue;
+        char sink[65536] = {};
+        if (round % 2 == 0) {
+          if (::write(fd, sink, sizeof sink) < 0) {
+          }
+        } else {
+          for (int i = 0; i < 64 && ::read(fd, sink, sizeof sink) > 0; ++i) {
+          }
+        }
+        ::close(fd);
+      }
+      s->cv.wait_for(lock, std::chrono::milliseconds(200), [s] { return s->done; });
+    }
+  });
+}
+
+FifoUnblocker::~FifoUnblocker() {
+  {
+    std::lock_guard lock(state->m);
+    state->done = true;
+  }
+  state->cv.notify_one();
+  state->thread.join();
 }
 
 }  // namespace harness

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,18 @@ void MapDrives(const std::string& dosDrives, const std::string& dosFree,
                const std::string& programFile, const std::string& workingDir);
 
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+// Opens the FIFOs for reading and writing (and drains them) after a few seconds unless it is
+// destroyed first, so that an open or a write blocked on one ends: the test fails instead of
+// hanging.
+struct FifoUnblocker {
+  explicit FifoUnblocker(std::vector<std::filesystem::path> fifos);
+  ~FifoUnblocker();
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+  struct State;
+  std::unique_ptr<State> state;
+};
 std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace harness
