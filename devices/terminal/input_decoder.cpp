@@ -88,8 +88,8 @@ constexpr std::array<DosForms, key::kSpecials> kDosKeys = [] {
 }();
 
 // Alt before Ctrl before Shift, as the firmware decides.
-Keystroke DosKey(int key, int mods) {
-  const DosForms& f = kDosKeys[static_cast<std::size_t>(key)];
+Keystroke DosKey(int special, int mods) {
+  const DosForms& f = kDosKeys[static_cast<std::size_t>(special)];
   if (mods & (kAlt | kMeta)) return f.alt;
   if (mods & kCtrl) return f.ctrl;
   if (mods & kShift) return f.shift;
@@ -142,7 +142,7 @@ int RxvtArrow(char fin) {
 // are F11 and F12, which cannot be told apart).
 struct NumberedKey {
   int number;
-  int key;
+  int special;
   int mods;
 };
 constexpr NumberedKey kNumberedKeys[] = {
@@ -190,15 +190,15 @@ struct Output {
 
   void Key(Keystroke k) { out.push_back({InputEvent::Kind::kKey, k, 0, 0, 0}); }
   void Break() { out.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0}); }
-  void Press(int key, int mods) {
-    if (key != key::kNone && mods >= 0) Key(DosKey(key, mods | prefixMods));
+  void Press(int special, int mods) {
+    if (special != key::kNone && mods >= 0) Key(DosKey(special, mods | prefixMods));
   }
   // A key string of the terminal's description, which names the plain key.
   void Described(Keystroke k) {
     if (prefixMods != 0) {
-      for (int key = 0; key < key::kSpecials; ++key) {
-        const Keystroke& plain = kDosKeys[static_cast<std::size_t>(key)].plain;
-        if (plain.character == k.character && plain.scan == k.scan) return Press(key, 0);
+      for (int special = 0; special < key::kSpecials; ++special) {
+        const Keystroke& plain = kDosKeys[static_cast<std::size_t>(special)].plain;
+        if (plain.character == k.character && plain.scan == k.scan) return Press(special, 0);
       }
     }
     Key(k);
@@ -301,12 +301,12 @@ bool RxvtShiftEnd(std::string_view s, std::size_t i) {
 
 // The key of a CSI sequence with its final byte and numeric parameters.
 void CsiKey(Output& o, char fin, const int (&numbers)[3], int count) {
-  if (int key = LetterKey(fin); key != key::kNone) {
+  if (int special = LetterKey(fin); special != key::kNone) {
     if (count >= 2 && numbers[0] > 1) return;  // a report (cursor position ...), no key
-    o.Press(key, ModifierParameter(count >= 2 ? numbers[1] : numbers[0]));
+    o.Press(special, ModifierParameter(count >= 2 ? numbers[1] : numbers[0]));
     return;
   }
-  if (int key = RxvtArrow(fin); key != key::kNone) return o.Press(key, kShift);
+  if (int special = RxvtArrow(fin); special != key::kNone) return o.Press(special, kShift);
   if (fin == 'Z') return o.Press(key::kBackTab, ModifierParameter(numbers[1]));
   int finalMods = NumberedFinalMods(fin);
   if (finalMods < 0) return;  // something we do not ask for
@@ -314,7 +314,7 @@ void CsiKey(Output& o, char fin, const int (&numbers)[3], int count) {
                                       [&](const NumberedKey& n) { return n.number == numbers[0]; });
   if (k == std::end(kNumberedKeys)) return;
   int mods = ModifierParameter(numbers[1]);
-  if (mods >= 0) o.Press(k->key, k->mods | finalMods | mods);
+  if (mods >= 0) o.Press(k->special, k->mods | finalMods | mods);
 }
 
 // Esc [ ...: keys and mouse reports.
@@ -374,8 +374,8 @@ Used Ss3(Output& o, std::string_view s) {
   char fin = s[i];
   if (!FinalByte(fin)) return kNoKey;
   int mods = ModifierParameter(modifier);
-  if (int key = LetterKey(fin); key != key::kNone) {
-    o.Press(key, mods);
+  if (int special = LetterKey(fin); special != key::kNone) {
+    o.Press(special, mods);
   } else if (int arrow = RxvtArrow(fin); arrow != key::kNone) {
     o.Press(arrow, kCtrl);
   } else if (fin == 'M') {
