@@ -29,7 +29,7 @@ if [ -e "$medium" ]; then
       exit 1
     fi
   done
-  for name in "${files[@]}"; do rm -f "$medium/$name"; done
+  for name in "${files[@]}"; do rm -rf "${medium:?}/$name"; done
 fi
 mkdir -p "$medium"
 cp "$build/installer" "$medium/installer"

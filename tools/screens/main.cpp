@@ -131,8 +131,8 @@ void InChild(const std::string& what, const std::function<void(Run&)>& script,
     }
     return;
   }
-  char templ[] = "/tmp/screens-XXXXXX";
-  if (!mkdtemp(templ)) {
+  std::string templ = (fs::temp_directory_path() / "screens-XXXXXX").string();
+  if (!mkdtemp(templ.data())) {
     std::perror("screens: mkdtemp");
     _exit(1);
   }
@@ -146,8 +146,8 @@ void InChild(const std::string& what, const std::function<void(Run&)>& script,
     std::string drives = "A=" + run.Medium().string() + ";C=" + run.Disk('C').string() +
                          ";D=" + run.Disk('D').string();
     if (!devices::ConfigureDrives(drives.c_str(), "C=50000000;D=50000000",
-                                  (run.Medium() / "INSTALL.EXE").string(),
-                                  run.Medium().string(), error)) {
+                                  (run.Medium() / "INSTALL.EXE").string(), run.Medium().string(),
+                                  error)) {
       std::cerr << "screens: " << error << "\n";
       code = 1;
     } else {
@@ -183,7 +183,8 @@ int FileBarFill() {
 bool RowShows(int row, const std::string& cp437) {
   std::string line;
   for (int col = 1; col <= devices::kColumns; ++col)
-    line += static_cast<char>(devices::Console.cells[(row - 1) * devices::kColumns + col - 1].character);
+    line += static_cast<char>(
+        devices::Console.cells[(row - 1) * devices::kColumns + col - 1].character);
   return line.find(cp437) != std::string::npos;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -21,13 +22,21 @@ constexpr std::array<const char*, 16> kPalette = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-constexpr int kLine = 2;     // thickness of a frame line
-constexpr int kDouble = 3;   // distance of each line of a double line from the cell's middle
+constexpr int kLine = 2;    // thickness of a frame line
+constexpr int kDouble = 3;  // distance of each line of a double line from the cell's middle
 constexpr int kShadeTile = 4;
 
-struct Rect {
-  int x, y, w, h;
-};
+// Appends texts and numbers to a string.
+void AddPart(std::string& out, std::string_view text) {
+  out += text;
+}
+void AddPart(std::string& out, int number) {
+  out += std::to_string(number);
+}
+template <typename... Parts>
+void Add(std::string& out, const Parts&... parts) {
+  (AddPart(out, parts), ...);
+}
 
 // Adjacent rectangles of the same height in a row, then of the same width in a column, become
 // one, so long lines and areas come out as a few shapes.
@@ -61,9 +70,7 @@ std::vector<Rect> Merge(std::vector<Rect> rects) {
 
 std::string PathOf(const std::vector<Rect>& rects) {
   std::string d;
-  for (const Rect& r : Merge(rects))
-    d += "M" + std::to_string(r.x) + " " + std::to_string(r.y) + "h" + std::to_string(r.w) + "v" +
-         std::to_string(r.h) + "h-" + std::to_string(r.w) + "z";
+  for (const Rect& r : Merge(rects)) Add(d, "M", r.x, " ", r.y, "h", r.w, "v", r.h, "h-", r.w, "z");
   return d;
 }
 
@@ -124,9 +131,7 @@ void AxisLines(int before, int after, int crossBefore, int crossAfter, int middl
     if (sameSide) return farLine;
     return otherSide && !before ? nearLine : middle;
   };
-  auto sides = [](int style) {
-    return style == 1 ? std::vector<int>{0} : std::vector<int>{-1, 1};
-  };
+  auto sides = [](int style) { return style == 1 ? std::vector<int>{0} : std::vector<int>{-1, 1}; };
   if (before)
     for (int side : sides(before)) out.push_back({0, end(side) + half, across + side * kDouble});
   if (after)
@@ -139,7 +144,8 @@ void BoxRects(const Arms& a, int x, int y, std::vector<Rect>& out) {
   std::vector<Segment> across, down;
   AxisLines(a.left, a.right, a.up, a.down, kCellWidth / 2, kCellHeight / 2, kCellWidth, across);
   AxisLines(a.up, a.down, a.left, a.right, kCellHeight / 2, kCellWidth / 2, kCellHeight, down);
-  for (const Segment& s : across) out.push_back({x + s.from, y + s.at - half, s.to - s.from, kLine});
+  for (const Segment& s : across)
+    out.push_back({x + s.from, y + s.at - half, s.to - s.from, kLine});
   for (const Segment& s : down) out.push_back({x + s.at - half, y + s.from, kLine, s.to - s.from});
 }
 
@@ -147,13 +153,26 @@ void BoxRects(const Arms& a, int x, int y, std::vector<Rect>& out) {
 bool BlockRect(std::uint8_t c, int x, int y, Rect& r) {
   const int w = kCellWidth, h = kCellHeight;
   switch (c) {
-    case 0xDB: r = {x, y, w, h}; return true;
-    case 0xDC: r = {x, y + h / 2, w, h - h / 2}; return true;
-    case 0xDD: r = {x, y, w / 2, h}; return true;
-    case 0xDE: r = {x + w / 2, y, w - w / 2, h}; return true;
-    case 0xDF: r = {x, y, w, h / 2}; return true;
-    case 0xFE: r = {x + w / 5, y + h * 3 / 10, w * 3 / 5, h * 2 / 5}; return true;
-    default: return false;
+    case 0xDB:
+      r = {x, y, w, h};
+      return true;
+    case 0xDC:
+      r = {x, y + h / 2, w, h - h / 2};
+      return true;
+    case 0xDD:
+      r = {x, y, w / 2, h};
+      return true;
+    case 0xDE:
+      r = {x + w / 2, y, w - w / 2, h};
+      return true;
+    case 0xDF:
+      r = {x, y, w, h / 2};
+      return true;
+    case 0xFE:
+      r = {x + w / 5, y + h * 3 / 10, w * 3 / 5, h * 2 / 5};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -167,33 +186,54 @@ bool IsBlank(std::uint8_t c) {
 
 std::string Escaped(std::uint32_t codePoint) {
   switch (codePoint) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: break;
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      break;
   }
   std::string s;
   devices::AppendUtf8(s, codePoint);
   return s;
 }
 
+std::string ShadeId(int level, int colour) {
+  std::string id;
+  Add(id, "s", level, "c", colour);
+  return id;
+}
+
 std::string ShadePattern(int level, int colour) {
   // A quarter, a half or three quarters of each tile in the foreground colour.
-  static constexpr int kSquares[3][3][2] = {{{0, 0}, {-1, -1}, {-1, -1}},
-                                            {{0, 0}, {2, 2}, {-1, -1}},
-                                            {{0, 0}, {2, 2}, {2, 0}}};
-  std::string id = "s" + std::to_string(level) + "c" + std::to_string(colour);
-  std::string p = "<pattern id=\"" + id + "\" width=\"" + std::to_string(kShadeTile) +
-                  "\" height=\"" + std::to_string(kShadeTile) +
-                  "\" patternUnits=\"userSpaceOnUse\"><path fill=\"" + kPalette[colour] +
-                  "\" d=\"";
+  static constexpr int kSquares[3][3][2] = {
+      {{0, 0}, {-1, -1}, {-1, -1}}, {{0, 0}, {2, 2}, {-1, -1}}, {{0, 0}, {2, 2}, {2, 0}}};
+  std::string p;
+  Add(p, "<pattern id=\"", ShadeId(level, colour), "\" width=\"", kShadeTile, "\" height=\"",
+      kShadeTile, "\" patternUnits=\"userSpaceOnUse\"><path fill=\"", kPalette[colour], "\" d=\"");
   for (const auto& sq : kSquares[level - 1])
-    if (sq[0] >= 0)
-      p += "M" + std::to_string(sq[0]) + " " + std::to_string(sq[1]) + "h2v2h-2z";
-  return p + "\"/></pattern>\n";
+    if (sq[0] >= 0) Add(p, "M", sq[0], " ", sq[1], "h2v2h-2z");
+  Add(p, "\"/></pattern>\n");
+  return p;
 }
 
 }  // namespace
+
+bool GlyphShapes(std::uint8_t character, std::vector<Rect>& out) {
+  Rect r;
+  Arms arms;
+  if (BlockRect(character, 0, 0, r)) {
+    out.push_back(r);
+    return true;
+  }
+  if (BoxArms(character, arms)) {
+    BoxRects(arms, 0, 0, out);
+    return true;
+  }
+  return false;
+}
 
 std::string ScreenSvg(const devices::ScreenBuffer& cells) {
   const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
@@ -201,8 +241,8 @@ std::string ScreenSvg(const devices::ScreenBuffer& cells) {
   std::map<std::pair<int, int>, std::vector<Rect>> shades;  // (level, colour)
   std::array<int, 8> backCount{};
   for (const auto& cell : cells) ++backCount[(cell.attribute >> 4) & 7];
-  const int commonBack = static_cast<int>(
-      std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
+  const int commonBack =
+      static_cast<int>(std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
 
   std::string text;
   for (int row = 0; row < kRows; ++row) {
@@ -234,43 +274,42 @@ std::string ScreenSvg(const devices::ScreenBuffer& cells) {
       }
       const int fore = cells[row * kColumns + col].attribute & 0x0F;
       std::string xs, chars;
-      for (; col < kColumns && glyph(col) &&
-             (cells[row * kColumns + col].attribute & 0x0F) == fore;
+      for (; col < kColumns && glyph(col) && (cells[row * kColumns + col].attribute & 0x0F) == fore;
            ++col) {
         if (!xs.empty()) xs += ' ';
         xs += std::to_string(col * kCellWidth);
         chars += Escaped(devices::kCp437ToUnicode[cells[row * kColumns + col].character]);
       }
-      text += "<text x=\"" + xs + "\" y=\"" + std::to_string(y + kCellHeight * 3 / 4) +
-              "\" fill=\"" + kPalette[fore] + "\">" + chars + "</text>\n";
+      Add(text, "<text x=\"", xs, "\" y=\"", y + kCellHeight * 3 / 4, "\" fill=\"", kPalette[fore],
+          "\">", chars, "</text>\n");
     }
   }
 
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-                    "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-                    std::to_string(width) + " " + std::to_string(height) + "\">\n";
+  std::string svg;
+  Add(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", width, "\" height=\"", height,
+      "\" viewBox=\"0 0 ", width, " ", height, "\">\n");
   if (!shades.empty()) {
     svg += "<defs>\n";
     for (const auto& [key, rects] : shades) svg += ShadePattern(key.first, key.second);
     svg += "</defs>\n";
   }
   svg += "<g shape-rendering=\"crispEdges\">\n";
-  svg += "<rect width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" fill=\"" + kPalette[commonBack] + "\"/>\n";
+  Add(svg, "<rect width=\"", width, "\" height=\"", height, "\" fill=\"", kPalette[commonBack],
+      "\"/>\n");
   for (int c = 0; c < 8; ++c)
     if (!back[c].empty())
-      svg += "<path fill=\"" + std::string(kPalette[c]) + "\" d=\"" + PathOf(back[c]) + "\"/>\n";
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(back[c]), "\"/>\n");
   for (const auto& [key, rects] : shades)
-    svg += "<path fill=\"url(#s" + std::to_string(key.first) + "c" + std::to_string(key.second) +
-           ")\" d=\"" + PathOf(rects) + "\"/>\n";
+    Add(svg, "<path fill=\"url(#", ShadeId(key.first, key.second), ")\" d=\"", PathOf(rects),
+        "\"/>\n");
   for (int c = 0; c < 16; ++c)
     if (!solid[c].empty())
-      svg += "<path fill=\"" + std::string(kPalette[c]) + "\" d=\"" + PathOf(solid[c]) + "\"/>\n";
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(solid[c]), "\"/>\n");
   svg += "</g>\n";
-  svg +=
+  Add(svg,
       "<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, 'Liberation Mono', monospace\" "
-      "font-size=\"16\">\n" +
-      text + "</g>\n</svg>\n";
+      "font-size=\"16\">\n",
+      text, "</g>\n</svg>\n");
   return svg;
 }
 
@@ -285,7 +324,7 @@ std::string ScreenText(const devices::ScreenBuffer& cells) {
       if (c != ' ') kept = static_cast<int>(line.size());
     }
     line.resize(static_cast<std::size_t>(kept));
-    out += line + "\n";
+    Add(out, line, "\n");
   }
   return out;
 }
