@@ -24,6 +24,13 @@ check "row 15: the shadow, dark grey as bold black" "$(row_cells 15)" \
   "13*░|34|47| 57*░|30|40|b 10*░|34|47|"
 check "the mouse pointer's cell is inverted" "$(row_cells 13 40 42)" \
   "1* |30|46| 1* |37|41| 1* |30|46|"
+check "the pointer shows: every motion is asked for" "$(pane_flag mouse_all_flag)" 1
+tm send-keys -t 0 -l $'\e[<35;5;3M'
+expect_screen "motion without a button moves the pointer" "Maus: 5,3 Tasten 0"
+sleep 0.1
+parse_cells
+check "the pointer's cell follows the mouse" "$(row_cells 3 4 6)" "1*░|34|47| 1*░|33|40| 1*░|34|47|"
+check "its old cell is shown as it is" "$(row_cells 13 40 42)" "3* |30|46|"
 tm send-keys -t 0 s
 expect_screen "a status text on row 25" "Statuszeile"
 parse_cells

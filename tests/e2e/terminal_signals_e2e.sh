@@ -77,7 +77,7 @@ if screen | grep -q "garbage"; then fail "SIGCONT: the garbage is gone"; else ok
 parse_cells
 check "SIGCONT: row 1 whole" "$(row_cells 1)" "80* |34|47|"
 check "SIGCONT: mouse reporting on again (every motion: the pointer shows)" \
-  "$(pane_flag mouse_any_flag)" 1
+  "$(pane_flag mouse_all_flag)" 1
 
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7
