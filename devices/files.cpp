@@ -62,18 +62,20 @@ void Unlink(File& f) {
   f.nextOpen = nullptr;
 }
 
-// Every few MiB written, the host is asked to start writing them to the disk, without waiting
-// for it: the final sync then has little left to do, and a slow disk is not hidden behind
-// the page cache until the very end.
-constexpr std::uint64_t kWritebackStep = 8u << 20;
+// Every few MiB written, the host is asked to start writing them to the disk, and the step
+// before is waited for: no more than two steps of a file sit in the page cache, so the bars
+// follow the disk and the final sync has little left to do, however slow the disk.
+constexpr std::uint64_t kWritebackStep = 4u << 20;
 
 void StartWriteback(File& f) {
-  if (f.position < f.writebackAt + kWritebackStep) {
-    if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
-    return;
-  }
+  if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
+  if (f.position < f.writebackAt + kWritebackStep) return;
   ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
                     static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
+  if (f.writebackAt > 0)
+    ::sync_file_range(f.descriptor, 0, static_cast<off_t>(f.writebackAt),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
   f.writebackAt = f.position;
 }
 
