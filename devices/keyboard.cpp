@@ -18,6 +18,7 @@ std::deque<Keystroke> buffer;
 bool scanPending = false;
 std::uint8_t pendingScan = 0;
 bool breakPending = false;
+bool heldAbove = false;
 
 }  // namespace
 
@@ -36,6 +37,14 @@ void CheckBreak() {
   scanPending = false;
   WriteBreakReport();
   Halt(255);
+}
+
+void SetKeysHeld(bool held) {
+  heldAbove = held;
+}
+
+bool KeysHeld() {
+  return heldAbove || scanPending || !buffer.empty();
 }
 
 bool KeyPressed() {
@@ -70,6 +79,7 @@ void ResetKeyboard() {
   scanPending = false;
   pendingScan = 0;
   breakPending = false;
+  heldAbove = false;
 }
 
 }  // namespace devices

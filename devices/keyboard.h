@@ -26,6 +26,12 @@ void DeliverKey(Keystroke key);
 // waiting keys dropped, "^C" and a line end written, exit status 255.
 void DeliverBreak();
 
+// Set by a caller that moves keystrokes from here into a queue of its own, while that queue
+// holds keys: it has keys to hand out, so a "key available?" poll must not wait for input.
+void SetKeysHeld(bool held);
+// Whether keys wait anywhere: held by the caller, or in the buffer here.
+bool KeysHeld();
+
 // Acts on a pending Ctrl-Break (never returns then).
 void CheckBreak();
 

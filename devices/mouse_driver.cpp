@@ -84,6 +84,10 @@ void DeliverMouse(int column, int row, std::uint8_t buttons) {
   if (driver.events.size() < 1024) driver.events.push_back(MouseEvent{column, row, buttons});
 }
 
+bool MouseEventsWaiting() {
+  return !driver.events.empty();
+}
+
 void ReleaseMouseButtons() {
   const MouseEvent* last = driver.events.empty() ? nullptr : &driver.events.back();
   std::uint8_t held = last != nullptr ? last->buttons : driver.buttons;

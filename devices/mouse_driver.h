@@ -25,6 +25,8 @@ MousePointer PointerState();
 
 // Called by a backend: the mouse moved to a cell (1-based) with these buttons down.
 void DeliverMouse(int column, int row, std::uint8_t buttons);
+// Whether reported mouse events wait to be read.
+bool MouseEventsWaiting();
 
 // Called by a backend that may have missed a release (the input dropped at a stop, a
 // resize): no button counts as held any more, where the pointer last was.

@@ -7,12 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "devices/drives.h"
 #include "devices/io_status.h"
@@ -23,38 +19,6 @@ namespace {
 
 using namespace devices;
 namespace fs = std::filesystem;
-
-// Opens the FIFOs for reading and writing after a few seconds unless told to stop first, so
-// that an open or write blocked on one ends and the test fails instead of hanging.
-struct FifoUnblocker {
-  std::vector<fs::path> fifos;
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread t;
-  explicit FifoUnblocker(std::vector<fs::path> paths) : fifos(std::move(paths)) {
-    t = std::thread([this] {
-      std::unique_lock lock(m);
-      if (cv.wait_for(lock, std::chrono::seconds(5), [this] { return done; })) return;
-      ADD_FAILURE() << "blocked on a FIFO";
-      for (const auto& f : fifos) {
-        int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
-        if (fd < 0) continue;
-        char sink[65536];
-        for (int i = 0; i < 64 && ::read(fd, sink, sizeof sink) > 0;) ++i;
-        ::close(fd);
-      }
-    });
-  }
-  ~FifoUnblocker() {
-    {
-      std::lock_guard lock(m);
-      done = true;
-    }
-    cv.notify_one();
-    t.join();
-  }
-};
 
 // A character device node like the host's /dev/zero, placed where a file is expected.
 void MakeZeroDevice(const fs::path& p) {
@@ -207,7 +171,7 @@ TEST_F(FilesTest, OpenFilesAreClosedAndFlushedWhenTheProcessEnds) {
 TEST_F(FilesTest, FilesThatAreNotRegularOpenAtOnceAndCannotBeRead) {
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
   MakeZeroDevice(dir / "ZERO");
-  FifoUnblocker unblocker({dir / "FIFO"});
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
   for (const char* name : {"C:\\FIFO", "C:\\ZERO"}) {
     for (std::uint8_t mode : {0, 2}) {
       File f;
@@ -241,7 +205,7 @@ TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
   fs::create_directory(dir / "SUBDIR");
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
   MakeZeroDevice(dir / "ZERO");
-  FifoUnblocker unblocker({dir / "FIFO"});
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
   File f;
   OpenFileToRead(f, "C:\\help.hix"_cp, 1);
   EXPECT_EQ(IOResult(), 0);
@@ -298,7 +262,7 @@ TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
   ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
   MakeZeroDevice(dir / "ZERO");
   fs::create_directory(dir / "SUBDIR");
-  FifoUnblocker unblocker({dir / "FIFO"});
+  harness::FifoUnblocker unblocker({dir / "FIFO"});
   for (const char* name : {"C:\\FIFO", "C:\\ZERO", "C:\\SUBDIR"}) {
     File f;
     CreateFile(f, String(std::string_view(name)), 1);

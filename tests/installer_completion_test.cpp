@@ -16,18 +16,21 @@ using scenario::WithOkay;
 namespace fs = std::filesystem;
 
 void ExpectCompletionWindow(const std::string& targetDir, const std::string& drive) {
-  scenario::ExpectRow(13, RowImage::Dialog());
-  scenario::ExpectRow(14, RowImage::Dialog().Put(9, "Das Programm TAVOREN V3.0 ist nun auf Ihrer"));
+  scenario::ExpectRow(13, scenario::DialogImage());
   scenario::ExpectRow(
-      15, RowImage::Dialog().Put(9, "Festplatte im Verzeichnis " + targetDir + " installiert."));
-  scenario::ExpectRow(16, RowImage::Dialog());
-  scenario::ExpectRow(
-      17, RowImage::Dialog().Put(9, "Zum Start geben Sie bitte folgende Befehle ein, die Sie"));
-  scenario::ExpectRow(18, RowImage::Dialog().Put(9, "jeweils mit der Eingabetaste bestätigen:"));
-  scenario::ExpectRow(19, WithOkay(RowImage::Dialog(), 19));
-  scenario::ExpectRow(20, WithOkay(RowImage::Dialog().Put(9, drive).Put(29, "<ENTER>"), 20));
-  scenario::ExpectRow(21, WithOkay(RowImage::Dialog().Put(9, "CD \\T3").Put(29, "<ENTER>"), 21));
-  scenario::ExpectRow(22, WithOkay(RowImage::Dialog().Put(9, "T3").Put(29, "<ENTER>"), 22));
+      14, scenario::DialogImage().Put(9, "Das Programm TAVOREN V3.0 ist nun auf Ihrer"));
+  scenario::ExpectRow(15, scenario::DialogImage().Put(
+                              9, "Festplatte im Verzeichnis " + targetDir + " installiert."));
+  scenario::ExpectRow(16, scenario::DialogImage());
+  scenario::ExpectRow(17, scenario::DialogImage().Put(
+                              9, "Zum Start geben Sie bitte folgende Befehle ein, die Sie"));
+  scenario::ExpectRow(18,
+                      scenario::DialogImage().Put(9, "jeweils mit der Eingabetaste bestätigen:"));
+  scenario::ExpectRow(19, WithOkay(scenario::DialogImage(), 19));
+  scenario::ExpectRow(20, WithOkay(scenario::DialogImage().Put(9, drive).Put(29, "<ENTER>"), 20));
+  scenario::ExpectRow(21,
+                      WithOkay(scenario::DialogImage().Put(9, "CD \\T3").Put(29, "<ENTER>"), 21));
+  scenario::ExpectRow(22, WithOkay(scenario::DialogImage().Put(9, "T3").Put(29, "<ENTER>"), 22));
   EXPECT_EQ(Row(25),
             "      Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus "
             "an.     ");

@@ -41,9 +41,9 @@ void ExpectDriveChoice(const std::string& letters, int bar) {
                          "Steuern Sie dazu den Auswahlbalken im Fenster rechts",
                          "mit den Pfeiltasten auf das gewünschte Laufwerk und",
                          "drücken Sie dann die Eingabetaste:"};
-  ExpectRow(13, RowImage::Dialog());
+  ExpectRow(13, scenario::DialogImage());
   for (int row = 14; row <= 22; ++row) {
-    RowImage r = RowImage::Dialog();
+    RowImage r = scenario::DialogImage();
     if (row <= 19) r.Put(9, texts[row - 14]);
     ExpectRow(row, WithDriveMenu(r, row, letters, bar));
   }
@@ -60,9 +60,9 @@ void ExpectConfirmation(const std::string& from, const std::string& to) {
                          "starten oder <A> oder <ESC>, um das In-",
                          "stallationsprogramm abzubrechen und zu",
                          "DOS zurückzukehren."};
-  ExpectRow(13, RowImage::Dialog());
+  ExpectRow(13, scenario::DialogImage());
   for (int row = 14; row <= 22; ++row) {
-    RowImage r = RowImage::Dialog().Put(9, texts[row - 14]);
+    RowImage r = scenario::DialogImage().Put(9, texts[row - 14]);
     if (row == 16) r.Put(9, "von : " + from);
     if (row == 17) r.Put(9, "nach: " + to);
     ExpectRow(row, WithConfirmMenu(r, row, 1));
@@ -78,10 +78,10 @@ std::string Edge() {
 }
 
 void ExpectWelcomeWindow() {
-  ExpectRow(2, RowImage::Dialog().Put(7, "╔" + Edge() + "╗").Attr(72, 73, 0x71));
-  ExpectRow(3, RowImage::Dialog());
-  ExpectRow(4, RowImage::Dialog().Put(21, "Installationsprogramm für TAVOREN V3.0"));
-  ExpectRow(5, RowImage::Dialog());
+  ExpectRow(2, scenario::DialogImage().Put(7, "╔" + Edge() + "╗").Attr(72, 73, 0x71));
+  ExpectRow(3, scenario::DialogImage());
+  ExpectRow(4, scenario::DialogImage().Put(21, "Installationsprogramm für TAVOREN V3.0"));
+  ExpectRow(5, scenario::DialogImage());
   for (int row = 6; row <= 8; ++row) {
     std::string text = harness::Text(8, row, 63);
     std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
@@ -89,7 +89,7 @@ void ExpectWelcomeWindow() {
     int length = static_cast<int>(last - first + 1);
     EXPECT_EQ(8 + static_cast<int>(first), (80 - length) / 2) << "row " << row;
   }
-  ExpectRow(9, RowImage::Dialog());
+  ExpectRow(9, scenario::DialogImage());
 }
 
 // No script for later steps: the run ends at the confirmation with Esc.
@@ -105,8 +105,8 @@ TEST(DriveSelectionTest, OneDriveIsTakenWithoutMenuAndConfirmed) {
   harness::Do([] {
     ExpectWelcomeWindow();
     ExpectConfirmation("A:\\", "C:\\T3");
-    ExpectRow(23, RowImage::Dialog().Put(7, "╚" + Edge() + "╝"));
-    ExpectRow(24, RowImage::Desktop().Attr(9, 73, 0x08));
+    ExpectRow(23, scenario::DialogImage().Put(7, "╚" + Edge() + "╝"));
+    ExpectRow(24, scenario::DesktopImage().Attr(9, 73, 0x08));
   });
   auto r = RunToConfirmation();
   EXPECT_EQ(r.status, 0);
@@ -215,14 +215,14 @@ TEST(DriveSelectionTest, AfterHelpTheStatusLineIsEmpty) {
   };
   help();
   harness::Do([] {
-    ExpectRow(15, WithDriveMenu(RowImage::Dialog().Put(9, "Programm installiert werden soll."), 15,
-                                "CD", 1));
+    ExpectRow(15, WithDriveMenu(scenario::DialogImage().Put(9, "Programm installiert werden soll."),
+                                15, "CD", 1));
     scenario::ExpectStatus("");
   });
   harness::Key('d');
   help();
   harness::Do([] {
-    ExpectRow(17, WithConfirmMenu(RowImage::Dialog().Put(9, "nach: D:\\T3"), 17, 1));
+    ExpectRow(17, WithConfirmMenu(scenario::DialogImage().Put(9, "nach: D:\\T3"), 17, 1));
     scenario::ExpectStatus("");
   });
   auto r = RunToConfirmation();
@@ -309,7 +309,7 @@ TEST(DriveSelectionTest, NotEnoughSpace) {
     harness::Do([&] {
       ExpectWelcomeWindow();
       for (int row = 13; row <= 22; ++row)
-        ExpectRow(row, scenario::WithOkay(RowImage::Dialog().Put(10, texts[row - 13]), row));
+        ExpectRow(row, scenario::WithOkay(scenario::DialogImage().Put(10, texts[row - 13]), row));
     });
     harness::Key(harness::kEnter);
     auto r = harness::Run([] { installer::InstallerMain(); });

@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +106,20 @@ TEST_F(FileTransferTest, ReplacesAnExistingDestination) {
   EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), "short");
 }
 
+// A source cut short while it is copied (here to 1 MiB of 3 MiB, after the first blocks):
+// the end comes before the size found at opening, which is a read error, not a copy.
+TEST_F(FileTransferTest, ASourceThatShrinksWhileCopiedIsAReadError) {
+  harness::WriteFile(medium.a / "SRC.BIN", scenario::Content(5, 3 << 20));
+  OpenProgressWindow();
+  scenario::BarRecorder recorder;
+  recorder.onFileFill = [&] {
+    if (recorder.fileFills.size() == 3) fs::resize_file(medium.a / "SRC.BIN", 1 << 20);
+  };
+  auto r = harness::Run([] { CopyFile("SRC.BIN"_cp, "dst.bin"_cp, "TAVOREN Disk 1"_cp); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Lesen der Datei A:\\SRC.BIN");
+}
+
 TEST_F(FileTransferTest, CopiesEveryRowAndFillsTheOverallBarAfterEachArchive) {
   medium.WriteSources({70000, 4096, 0, 2049, 3000});
   harness::Row(12);
@@ -163,7 +179,7 @@ void ExpectDiskettePrompt(const std::string& disk, int overall) {
   const std::string line1 = "Bitte die Diskette \"" + disk + "\" in Laufwerk";
   const std::string line3 = "A: einlegen und die Eingabetaste drücken.";
   auto box = [](int row) {
-    RowImage r = RowImage::Dialog().Attr(72, 73, 0x08);
+    RowImage r = scenario::DialogImage().Attr(72, 73, 0x08);
     if (row == 12) r.Put(7, "╔", 0x30).Attr(72, 73, 0x08);
     r.Put(8, "║" + std::string(62, ' ') + "║", 0x1F);
     return r;
@@ -177,9 +193,9 @@ void ExpectDiskettePrompt(const std::string& disk, int overall) {
   scenario::ExpectRow(13, r13);
   scenario::ExpectRow(14, r14);
   scenario::ExpectRow(15, box(15).Attr(63, 70, 0x08));
-  scenario::ExpectRow(17, RowImage::Dialog().Attr(10, 73, 0x08));
-  scenario::ExpectRow(19, RowImage::Dialog().Put(9, "Installationsfortschritt:"));
-  scenario::ExpectRow(20, RowImage::Dialog().Put(9, Bar(overall)));
+  scenario::ExpectRow(17, scenario::DialogImage().Attr(10, 73, 0x08));
+  scenario::ExpectRow(19, scenario::DialogImage().Put(9, "Installationsfortschritt:"));
+  scenario::ExpectRow(20, scenario::DialogImage().Put(9, Bar(overall)));
   scenario::ExpectStatus("Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
 }
 
@@ -252,6 +268,105 @@ TEST_F(CopyScenarioTest, ADestinationThatCannotBeCreatedIsAWriteError) {
   EXPECT_TRUE(r.ended);
   ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE3.EXE");
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
+}
+
+// The diskettes copied into C:\T3 and the installer run from there: A: is C:\T3, so the
+// source BESTELL.DOC is the destination BESTELL.DOC. It is left as it is and counts as
+// copied; the archives are copied beside their sources.
+TEST(CopyIntoTheMediumTest, ASourceThatIsItsOwnDestinationIsLeftAsItIs) {
+  harness::Boot();
+  harness::TempDir root;
+  fs::path t3 = root / "T3";
+  fs::create_directory(t3);
+  harness::WriteFile(t3 / "INSTALL.EXE", "program");
+  for (unsigned i = 0; i < 5; ++i)
+    harness::WriteFile(t3 / scenario::kSources[i], scenario::Content(i + 1, 3000 + 1000 * i));
+  harness::MapDrives("C=" + root.path.string(), "C=7000000", (t3 / "INSTALL.EXE").string(),
+                     t3.string());
+  scenario::BarRecorder recorder;
+  std::vector<int> lastFileFills;  // drawn after the fourth archive
+  recorder.onFileFill = [&] {
+    if (recorder.overallFills.size() == 4) lastFileFills.push_back(recorder.fileFills.back());
+  };
+  harness::Key('i');
+  harness::Expect("ACHTUNG! Ein Verzeichnis \\T3 existiert bereits auf");
+  harness::Key('i');
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(harness::ReadFile(t3 / "BESTELL.DOC") == scenario::Content(5, 7000));
+  EXPECT_EQ(lastFileFills, std::vector<int>{61}) << "BESTELL.DOC: the full bar, once";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(harness::ReadFile(t3 / scenario::kDests[i]) ==
+                harness::ReadFile(t3 / scenario::kSources[i]))
+        << scenario::kDests[i];
+  EXPECT_EQ(recorder.overallFills, (std::vector<int>{15, 31, 46, 61}));
+}
+
+// A FIFO (no writer ever comes) as the first source: it opens at once and cannot be read,
+// so the copy ends with the read error instead of waiting for ever.
+TEST_F(CopyScenarioTest, AFifoAsSourceIsAReadErrorAtOnce) {
+  fs::remove(medium.a / "TAVOREN3.001");
+  ASSERT_EQ(::mkfifo((medium.a / "TAVOREN3.001").c_str(), 0666), 0);
+  harness::FifoUnblocker unblocker({medium.a / "TAVOREN3.001"});
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Lesen der Datei A:\\TAVOREN3.001");
+  EXPECT_TRUE(fs::is_fifo(medium.a / "TAVOREN3.001"));
+}
+
+// Links the user made are followed: C:\T3 itself a link to a directory on another disk, and
+// a source on the medium a link to a file elsewhere. A link at a destination's own name is
+// replaced by the copy, and the file it pointed to is left alone.
+TEST_F(CopyScenarioTest, LinksToDirectoriesAndOnTheMediumAreFollowedALinkAtTheNameReplaced) {
+  harness::TempDir elsewhere;
+  fs::create_directory(elsewhere / "t3");
+  fs::create_directory_symlink(elsewhere / "t3", t3);
+  harness::WriteFile(elsewhere / "mine.txt", "the user's own file");
+  fs::create_symlink(elsewhere / "mine.txt", elsewhere / "t3" / "FILE4.EXE");
+  fs::rename(medium.a / "TAVOREN3.003", elsewhere / "archive3");
+  fs::create_symlink(elsewhere / "archive3", medium.a / "TAVOREN3.003");
+  harness::Key('i');
+  harness::Expect("ACHTUNG! Ein Verzeichnis \\T3 existiert bereits auf");
+  harness::Key('i');
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(elsewhere / "t3");
+  EXPECT_TRUE(fs::is_symlink(t3));
+  EXPECT_FALSE(fs::is_symlink(elsewhere / "t3" / "FILE4.EXE"));
+  EXPECT_EQ(harness::ReadFile(elsewhere / "mine.txt"), "the user's own file");
+}
+
+// A FIFO or a device where a destination is to be written, in an existing T3: the write
+// error for that file; it is neither opened nor changed (a FIFO would take the data or block,
+// a device swallow it and the installation be called complete).
+TEST_F(CopyScenarioTest, ADestinationThatIsNotARegularFileIsAWriteError) {
+  struct Case {
+    const char* dest;
+    bool fifo;
+  } cases[] = {{"FILE1.EXE", true}, {"FILE2.EXE", false}};
+  for (const Case& c : cases) {
+    fs::remove_all(t3);
+    fs::create_directory(t3);
+    fs::path node = t3 / c.dest;
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
+    else
+      ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // like /dev/null
+    harness::FifoUnblocker unblocker({node});
+    harness::Boot();
+    medium.Map("C", "C=7000000");
+    harness::Key('i');
+    harness::Key('i');
+    auto r = harness::Run([] { installer::InstallerMain(); });
+    EXPECT_TRUE(r.ended) << c.dest;
+    ExpectReport(r.status, std::string("Fehler beim Schreiben der Datei ") + c.dest);
+    EXPECT_TRUE(c.fifo ? fs::is_fifo(node) : fs::is_character_file(node)) << c.dest;
+  }
 }
 
 // How a run in a child process ended, and its screen.
@@ -337,6 +452,24 @@ TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
   EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
   EXPECT_FALSE(fs::exists(t3 / "FILE4.EXE"));
+}
+
+// A device node on the medium in place of an archive (like /dev/zero, which never ends): it
+// is never opened, so the copy ends with the read error. The child's file-size limit would
+// stop a copy that read it.
+TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
+  fs::remove(medium.a / "TAVOREN3.002");
+  ASSERT_EQ(::mknod((medium.a / "TAVOREN3.002").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
+    harness::Boot();
+    medium.Map("C", "C=7000000");
+    harness::Key('i');
+  });
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rows.size(), 25u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Lesen der Datei A:\\TAVOREN3.002"));
+  EXPECT_EQ(fs::file_size(t3 / "FILE2.EXE"), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,61 +95,16 @@ inline std::string Bar(int filled) {
   return s;
 }
 
-// One screen row as expected: 80 cells of text and attributes, built from the dialog window
-// row and laid over with texts, menus and shadows.
-struct RowImage {
-  std::vector<std::string> cells;
-  std::vector<std::uint8_t> attrs;
+using harness::ExpectRow;
+using harness::RowImage;
 
-  // The dialog window (columns 7 to 71, interior blank) and its shadow over the desktop.
-  static RowImage Dialog() {
-    RowImage r;
-    std::string text = DialogRow("");
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t n = 1;
-      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-      r.cells.push_back(text.substr(i, n));
-      i += n;
-    }
-    r.attrs = DialogAttrs();
-    return r;
-  }
-  // A desktop row: the fill character in blue on light grey.
-  static RowImage Desktop() {
-    RowImage r;
-    r.cells.assign(80, "░");
-    r.attrs.assign(80, 0x71);
-    return r;
-  }
-  // Text from a column; attr 0 keeps the attributes there.
-  RowImage& Put(int column, const std::string& utf8, std::uint8_t attr = 0) {
-    std::size_t i = 0;
-    int col = column;
-    while (i < utf8.size() && col <= 80) {
-      std::size_t n = 1;
-      while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-      cells[static_cast<std::size_t>(col - 1)] = utf8.substr(i, n);
-      if (attr) attrs[static_cast<std::size_t>(col - 1)] = attr;
-      i += n;
-      ++col;
-    }
-    return *this;
-  }
-  RowImage& Attr(int from, int to, std::uint8_t attr) {
-    for (int col = from; col <= to; ++col) attrs[static_cast<std::size_t>(col - 1)] = attr;
-    return *this;
-  }
-  std::string Text() const {
-    std::string s;
-    for (const auto& c : cells) s += c;
-    return s;
-  }
-};
-
-inline void ExpectRow(int row, const RowImage& image) {
-  EXPECT_EQ(harness::Row(row), image.Text()) << "row " << row;
-  EXPECT_EQ(harness::Attrs(row), image.attrs) << "row " << row;
+// The dialog window (columns 7 to 71, interior blank) and its shadow over the desktop.
+inline RowImage DialogImage() {
+  return RowImage(DialogRow(""), DialogAttrs());
+}
+// A desktop row: the fill character in blue on light grey.
+inline RowImage DesktopImage() {
+  return RowImage("░", 0x71);
 }
 
 // The confirmation menu (" Installieren ", " Abbrechen ") at column 53, row 18, with its
@@ -206,6 +162,7 @@ struct BarRecorder : devices::Backend {
   devices::HeadlessBackend& inner = harness::Backend();
   std::vector<int> fileFills, overallFills;
   std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
+  std::function<void()> onFileFill;  // run after each file bar drawn, e.g. to change a file
 
   BarRecorder() { devices::UseBackend(this); }
   ~BarRecorder() override { devices::UseBackend(&inner); }
@@ -239,6 +196,7 @@ struct BarRecorder : devices::Backend {
     if (row == 17) {
       fileFills.push_back(written);
       fileFillAttrs.push_back(first.attribute);
+      if (onFileFill) onFileFill();
     } else {
       overallFills.push_back(written);
       overallFillAttrs.push_back(first.attribute);

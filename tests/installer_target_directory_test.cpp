@@ -25,9 +25,10 @@ void ExpectWarning() {
                          "",
                          "",
                          ""};
-  ExpectRow(13, RowImage::Dialog());
+  ExpectRow(13, scenario::DialogImage());
   for (int row = 14; row <= 22; ++row)
-    ExpectRow(row, scenario::WithConfirmMenu(RowImage::Dialog().Put(9, texts[row - 14]), row, 2));
+    ExpectRow(row,
+              scenario::WithConfirmMenu(scenario::DialogImage().Put(9, texts[row - 14]), row, 2));
   scenario::ExpectStatus("Wählen Sie \"Installieren\" oder \"Abbrechen\".");
 }
 
@@ -143,7 +144,7 @@ TEST_F(TargetDirectoryTest, AFileNamedT3GivesTheNotCreatedScreen) {
   harness::Key('i');
   harness::Do([&] {
     for (int row = 14; row <= 22; ++row)
-      ExpectRow(row, scenario::WithOkay(RowImage::Dialog().Put(9, texts[row - 14]), row));
+      ExpectRow(row, scenario::WithOkay(scenario::DialogImage().Put(9, texts[row - 14]), row));
     scenario::ExpectStatus(
         "Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
   });

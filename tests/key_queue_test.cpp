@@ -33,6 +33,25 @@ TEST_F(KeyQueueTest, PushedKeys) {
   EXPECT_FALSE(KeyWaiting());
 }
 
+// The keyboard's poll may wait for input only while no key waits here: the keyboard is told
+// whenever the queue fills or empties, however the keys came in and went out.
+TEST_F(KeyQueueTest, TheKeyboardKnowsWhileKeysWaitHere) {
+  EXPECT_FALSE(devices::KeysHeld());
+  harness::Preload({{0, harness::kDown}, {'x', 0x2D}});
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_TRUE(devices::KeysHeld());
+  EXPECT_EQ(NextKey(), 0);
+  EXPECT_TRUE(devices::KeysHeld());  // the scan code is still to come
+  EXPECT_EQ(NextKey(), harness::kDown);
+  EXPECT_TRUE(devices::KeysHeld());
+  EXPECT_EQ(NextKey(), 'x');
+  EXPECT_FALSE(devices::KeysHeld());
+  PushKey(13, 0);
+  EXPECT_TRUE(devices::KeysHeld());
+  ClearKeys();
+  EXPECT_FALSE(devices::KeysHeld());
+}
+
 TEST_F(KeyQueueTest, PushedKeysComeBeforeKeysNotYetPolled) {
   harness::Preload({{'a', 0x1E}});
   PushKey('p', 0);

@@ -48,17 +48,20 @@ TEST_F(Pipes, GoneTerminalIsAHangUpNotEndlessInput) {
   EXPECT_TRUE(r.hangup);
 }
 
-TEST(IdleCounter, WaitsOnlyAfterSeveralEmptyPollsInARow) {
+// After several empty polls in a row the poll waits without a limit of its own; never while
+// input taken in earlier still waits to be handed out.
+TEST(IdleCounter, WaitsOnlyAfterSeveralEmptyPollsInARowAndNothingHeld) {
   IdleCounter c;
   for (int i = 0; i < kEmptyPollsBeforeWaiting; ++i) {
-    EXPECT_EQ(IdleTimeoutMs(c), 0) << "poll " << i;
+    EXPECT_EQ(IdleTimeoutMs(c, false), 0) << "poll " << i;
     NoteEmptyPoll(c);
   }
-  EXPECT_EQ(IdleTimeoutMs(c), kIdleWaitMs);
+  EXPECT_EQ(IdleTimeoutMs(c, false), -1);
+  EXPECT_EQ(IdleTimeoutMs(c, true), 0);
   NoteEmptyPoll(c);
-  EXPECT_EQ(IdleTimeoutMs(c), kIdleWaitMs);
+  EXPECT_EQ(IdleTimeoutMs(c, false), -1);
   NoteActivity(c);  // a key, a mouse report or a drawing
-  EXPECT_EQ(IdleTimeoutMs(c), 0);
+  EXPECT_EQ(IdleTimeoutMs(c, false), 0);
 }
 
 }  // namespace

@@ -26,16 +26,24 @@ std::uint8_t TakeFirst(devices::Text<255>& t) {
   return first;
 }
 
+// The keyboard must know while keys wait here: its "key available?" poll would otherwise wait
+// for the next keystroke with these still to be handed out.
+void NoteHeld() {
+  devices::SetKeysHeld(KeyQueue.count > 0);
+}
+
 void Append(std::uint8_t c, std::uint8_t s) {
   if (KeyQueue.count >= kCapacity) return;  // full: the keystroke is lost
   KeyQueue.charCodes.Append(Stored(c));
   KeyQueue.scanCodes.Append(Stored(s));
   ++KeyQueue.count;
+  NoteHeld();
 }
 
 }  // namespace
 
 void PollKeys() {
+  NoteHeld();
   while (devices::KeyPressed()) {
     std::uint8_t c = devices::ReadKey();
     std::uint8_t s = 0;
@@ -60,6 +68,7 @@ std::uint8_t NextKey() {
     std::uint8_t s = TakeFirst(KeyQueue.scanCodes);
     --KeyQueue.count;
     KeyQueue.scanPending = false;
+    NoteHeld();
     return HandedOut(s);
   }
   std::uint8_t c = TakeFirst(KeyQueue.charCodes);
@@ -68,6 +77,7 @@ std::uint8_t NextKey() {
   } else {
     TakeFirst(KeyQueue.scanCodes);
     --KeyQueue.count;
+    NoteHeld();
   }
   return HandedOut(c);
 }
@@ -82,6 +92,7 @@ void DrainKeyboard() {
 
 void EmptyKeyQueue() {
   KeyQueue = KeyQueueRecord{};
+  NoteHeld();
 }
 
 void ClearKeys() {

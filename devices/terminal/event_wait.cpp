@@ -22,8 +22,8 @@ WaitResult WaitForEvents(int inputFd, int wakeFd, int timeoutMs) {
   return result;
 }
 
-int IdleTimeoutMs(const IdleCounter& c) {
-  return c.emptyPolls >= kEmptyPollsBeforeWaiting ? kIdleWaitMs : 0;
+int IdleTimeoutMs(const IdleCounter& c, bool inputHeld) {
+  return c.emptyPolls >= kEmptyPollsBeforeWaiting && !inputHeld ? -1 : 0;
 }
 
 void NoteEmptyPoll(IdleCounter& c) {

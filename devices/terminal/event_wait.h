@@ -14,16 +14,18 @@ struct WaitResult {
 WaitResult WaitForEvents(int inputFd, int wakeFd, int timeoutMs);
 
 // Polls that find nothing several times in a row, with nothing drawn in between, belong to
-// a program that waits; from then on each such poll waits a little for input.
+// a program that waits; from then on such a poll waits for input without a limit of its own
+// (the caller bounds it by its own deadlines). Nothing in the program waits for time, only for
+// input, so this costs no reaction.
 inline constexpr int kEmptyPollsBeforeWaiting = 8;
-inline constexpr int kIdleWaitMs = 5;
 
 struct IdleCounter {
   int emptyPolls = 0;
 };
 
-// How long the next poll may wait.
-int IdleTimeoutMs(const IdleCounter& c);
+// How long the next poll may wait: 0, or -1 for no limit. Never while input already taken in
+// waits to be handed out (inputHeld): keys in a queue above, mouse events not yet read.
+int IdleTimeoutMs(const IdleCounter& c, bool inputHeld);
 // A poll found nothing.
 void NoteEmptyPoll(IdleCounter& c);
 // Input came or something was drawn.

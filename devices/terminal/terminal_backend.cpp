@@ -116,7 +116,8 @@ struct TerminalBackend final : Backend {
     Flush();
     for (;;) {
       if (Deliver()) return;
-      int timeout = wait ? -1 : IdleTimeoutMs(idle);
+      bool held = KeysHeld() || MouseEventsWaiting();
+      int timeout = wait ? -1 : IdleTimeoutMs(idle, held);
       if (auto deadline = Deadline(decoder)) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         int ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -129,7 +130,12 @@ struct TerminalBackend final : Backend {
       TakeDecoded();
       if (Deliver()) return;
       if (!wait) {
-        NoteEmptyPoll(idle);
+        // Input still to be handed out is work going on, not waiting: the wait may begin only
+        // after several empty polls once the last key has been taken.
+        if (held)
+          NoteActivity(idle);
+        else
+          NoteEmptyPoll(idle);
         return;
       }
       Flush();  // a resize or a continue may want the screen again

@@ -11,6 +11,15 @@ start_on_c() {
   e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"
 }
 
+wait_for_gone() {  # TEXT [SECONDS]: until the screen no longer shows the text
+  local deadline=$((SECONDS + ${2:-5}))
+  while [ $SECONDS -lt $deadline ]; do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 expect_report() {  # description, message
   expect_screen "$1" "Folgender Fehler ist aufgetreten:" 20
   check "$1: message on row 3" "$(screen_row 3)" "$2"
@@ -43,8 +52,26 @@ check "prompt, line 1" "$(screen_text 12 10 47)" "Bitte die Diskette \"TAVOREN D
 check "prompt, line 2" "$(screen_text 13 10 45)" "$(printf '%45s' '')"
 check "prompt, line 3" "$(screen_text 14 10 41)" "A: einlegen und die Eingabetaste drücken."
 tm send-keys -t 0 Enter
-sleep 0.3
-expect_screen "asked again while it is missing" "Bitte die Diskette \"TAVOREN Disk 1\""
+# The screen looks the same whether the prompt came back or the program went on without one,
+# so the prompt must answer: F1 there asks for the help, which the target directory, now the
+# current one, does not have. A key typed before the new prompt waits is dropped with the old
+# one's, so F1 is pressed until the answer shows.
+asked_again() {
+  local try
+  for try in 1 2 3 4 5; do
+    tm send-keys -t 0 F1
+    wait_for "Hilfestellung kann nicht gegeben werden." 1 && return 0
+  done
+  return 1
+}
+if asked_again; then ok "asked again while it is missing"; else
+  fail "asked again while it is missing: no prompt answers F1"
+  screen | sed 's/^/    |/'
+fi
+tm send-keys -t 0 Enter
+wait_for_gone "Hilfestellung kann nicht" && ok "the help's answer closes" ||
+  fail "the help's answer stays"
+expect_screen "the prompt after the help" "Bitte die Diskette \"TAVOREN Disk 1\""
 mv "$E2E_TMP/saved.002" "$MEDIUM/TAVOREN3.002"
 tm send-keys -t 0 Enter
 expect_screen "the copy goes on" "Festplatte im Verzeichnis C:\\T3 installiert." 20

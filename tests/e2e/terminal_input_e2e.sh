@@ -57,8 +57,9 @@ mouse "SGR: all released" "Maus: 30,4 Tasten 0" $'\e[<0;30;4m'
 mouse "drag: press" "Klick: 10,2 Tasten 1" $'\e[<0;10;2M'
 mouse "drag: motion with the button held" "Maus: 15,8 Tasten 1" $'\e[<32;15;8M'
 mouse "drag: release" "Maus: 15,8 Tasten 0" $'\e[<0;15;8m'
-mouse "a position beyond the screen is its edge" "Klick: 80,25 Tasten 1" $'\e[<0;95;40M'
-mouse "release there" "Maus: 80,25 Tasten 0" $'\e[<0;95;40m'
+tm send-keys -t 0 -l $'\e[<0;95;40M'
+mouse "a release beyond the screen is at its edge" "Maus: 80,25 Tasten 0" $'\e[<0;95;40m'
+expect_screen "a press beyond the screen was no click" "Klick: 10,2 Tasten 1" 1
 tm send-keys -t 0 -H 1b 5b 4d 20 2a 25
 expect_screen "classic: left press" "Klick: 10,5 Tasten 1" 2
 tm send-keys -t 0 -H 1b 5b 4d 23 2a 25

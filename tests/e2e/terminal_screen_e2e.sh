@@ -57,8 +57,8 @@ check "ends with its status" "$(exit_status)" 7
 e2e_start LANG=C LC_ALL= TERM=screen "$demo"
 expect_screen "LANG=C: the program is up" "Gruse aus dem Testprogramm"
 parse_cells
-check "row 5: the frame in line-drawing characters" "$(row_cells 5)" \
-  "11*h|34|47|a 1*l|30|46|a 55*q|30|46|a 1*k|30|46|a 12*h|34|47|a"
+check "row 5: the frame in line-drawing characters, the shade as the checkerboard" "$(row_cells 5)" \
+  "11*a|34|47|a 1*l|30|46|a 55*q|30|46|a 1*k|30|46|a 12*a|34|47|a"
 check "row 6: sides in line drawing, text plain" "$(row_cells 6 12 16)" \
   "1*x|30|46|a 1* |30|46| 1*G|30|46| 1*r|30|46| 1*u|30|46|"
 tm send-keys -t 0 x

@@ -1,11 +1,16 @@
 #include "tests/harness/harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -219,6 +224,58 @@ std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint
   return out;
 }
 
+namespace {
+// The UTF-8 characters of a text, one string each.
+std::vector<std::string> Characters(std::string_view utf8) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    out.emplace_back(utf8.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+}  // namespace
+
+RowImage::RowImage(std::string_view fill, std::uint8_t attr)
+    : cells(80, std::string(fill)), attrs(80, attr) {}
+
+RowImage::RowImage(std::string_view text, std::vector<std::uint8_t> attributes)
+    : cells(Characters(text)), attrs(std::move(attributes)) {
+  cells.resize(80, " ");
+  attrs.resize(80, 0x07);
+}
+
+RowImage& RowImage::Put(int column, std::string_view utf8, std::optional<std::uint8_t> attr) {
+  for (const std::string& c : Characters(utf8)) {
+    if (column > 80) break;
+    if (column >= 1) {
+      cells[static_cast<std::size_t>(column - 1)] = c;
+      if (attr) attrs[static_cast<std::size_t>(column - 1)] = *attr;
+    }
+    ++column;
+  }
+  return *this;
+}
+
+RowImage& RowImage::Attr(int from, int to, std::uint8_t attr) {
+  for (int col = from; col <= to; ++col) attrs[static_cast<std::size_t>(col - 1)] = attr;
+  return *this;
+}
+
+std::string RowImage::Text() const {
+  std::string s;
+  for (const auto& c : cells) s += c;
+  return s;
+}
+
+void ExpectRow(int row, const RowImage& image) {
+  EXPECT_EQ(Row(row), image.Text()) << "row " << row;
+  EXPECT_EQ(Attrs(row), image.attrs) << "attributes of row " << row;
+}
+
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "tavoren-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
@@ -249,6 +306,51 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+struct FifoUnblocker::State {
+  std::vector<std::filesystem::path> fifos;
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread thread;
+};
+
+FifoUnblocker::FifoUnblocker(std::vector<std::filesystem::path> fifos)
+    : state(std::make_unique<State>()) {
+  state->fifos = std::move(fifos);
+  state->thread = std::thread([s = state.get()] {
+    std::unique_lock lock(s->m);
+    if (s->cv.wait_for(lock, std::chrono::seconds(5), [s] { return s->done; })) return;
+    ADD_FAILURE() << "blocked on a FIFO";
+    // Opening for reading and writing at once ends a blocked open for either; bytes written
+    // end a blocked read, draining ends a blocked write. Repeated until the test is done.
+    for (int round = 0; !s->done; ++round) {
+      for (const auto& f : s->fifos) {
+        int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd < 0) continue;
+        char sink[65536] = {};
+        if (round % 2 == 0) {
+          if (::write(fd, sink, sizeof sink) < 0) {
+          }
+        } else {
+          for (int i = 0; i < 64 && ::read(fd, sink, sizeof sink) > 0; ++i) {
+          }
+        }
+        ::close(fd);
+      }
+      s->cv.wait_for(lock, std::chrono::milliseconds(200), [s] { return s->done; });
+    }
+  });
+}
+
+FifoUnblocker::~FifoUnblocker() {
+  {
+    std::lock_guard lock(state->m);
+    state->done = true;
+  }
+  state->cv.notify_one();
+  state->thread.join();
 }
 
 }  // namespace harness

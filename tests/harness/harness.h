@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,24 @@ int Width(std::string_view utf8);
 // Attributes from runs: {{3, 0x70}, {77, 0x17}} is 3 cells of 0x70 then 77 of 0x17.
 std::vector<std::uint8_t> AttrRun(std::initializer_list<std::pair<int, std::uint8_t>> runs);
 
+// One expected screen row, the one way the tests build a row to compare whole: 80 cells of a
+// character (UTF-8) and an attribute, laid over with texts and attributes.
+struct RowImage {
+  std::vector<std::string> cells;
+  std::vector<std::uint8_t> attrs;
+
+  // 80 cells of one character in one attribute.
+  explicit RowImage(std::string_view fill = " ", std::uint8_t attr = 0x07);
+  // A row's 80 characters with their attributes.
+  RowImage(std::string_view text, std::vector<std::uint8_t> attributes);
+  // Text from a column on, cut at column 80; without an attribute the cells keep theirs.
+  RowImage& Put(int column, std::string_view utf8, std::optional<std::uint8_t> attr = {});
+  RowImage& Attr(int from, int to, std::uint8_t attr);
+  std::string Text() const;
+};
+// The screen's row shows the image: characters and attributes.
+void ExpectRow(int row, const RowImage& image);
+
 // A temporary directory, removed with the test.
 struct TempDir {
   std::filesystem::path path;
@@ -96,6 +115,18 @@ void MapDrives(const std::string& dosDrives, const std::string& dosFree,
                const std::string& programFile, const std::string& workingDir);
 
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+// Opens the FIFOs for reading and writing (and drains them) after a few seconds unless it is
+// destroyed first, so that an open or a write blocked on one ends: the test fails instead of
+// hanging.
+struct FifoUnblocker {
+  explicit FifoUnblocker(std::vector<std::filesystem::path> fifos);
+  ~FifoUnblocker();
+  FifoUnblocker(const FifoUnblocker&) = delete;
+  FifoUnblocker& operator=(const FifoUnblocker&) = delete;
+  struct State;
+  std::unique_ptr<State> state;
+};
 std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace harness

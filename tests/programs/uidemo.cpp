@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "devices/backend.h"
 #include "devices/console.h"
@@ -83,9 +84,11 @@ void Progress() {
   Show(12, Ascii("Fortschritt: " + std::to_string(ms.count()) + " ms"));
 }
 
+// Ends after two seconds, with a look at the terminal (a resize meanwhile) just before. A loop
+// of key polls would not do: polls that keep finding nothing wait for input.
 [[noreturn]] void EndLater() {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < end) KeyPressed();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  KeyPressed();
   installer::RestorePlainScreen();
   WriteLine(Ascii("Das Testprogramm ist zu Ende."));
   WriteLine();

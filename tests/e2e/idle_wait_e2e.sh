@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Waiting costs nothing and reacts at once: the installer at its drive menu with no input is
+# fully drawn and hardly ever wakes; keys that arrive together are all handed out without
+# waiting for the next keystroke, also where they draw nothing (arrows in the help viewer).
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
+# until_screen TEXT MS: polls the pane as fast as it can; the milliseconds it took, or "never".
+until_screen() {
+  local t0 limit
+  t0=$(now_ms)
+  limit=$((t0 + $2))
+  while [ "$(now_ms)" -lt $limit ]; do
+    screen | grep -qF -- "$1" && { echo $(($(now_ms) - t0)); return 0; }
+  done
+  echo never
+  return 1
+}
+switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
+
+make_medium "$build" 3000 1000 2048 0 || exit 1
+start_installer ESCDELAY=100 "$MEDIUM/installer"
+expect_screen "the drive menu" "Wählen Sie das Ziellaufwerk aus"
+pid=$(program_pid)
+sleep 1
+# Nothing typed: the whole menu is on the screen, and the program sleeps in its wait.
+check "drive menu, C:" "$(screen_text 15 63 6)" "│ C: │"
+check "drive menu, D:" "$(screen_text 16 63 6)" "│ D: │"
+check "status line" "$(screen_row 25)" "                         Wählen Sie das Ziellaufwerk aus"
+s0=$(switches "$pid")
+sleep 2
+s1=$(switches "$pid")
+if [ $((s1 - s0)) -le 10 ]; then ok "idle at the menu: $((s1 - s0)) wake-ups in 2 s"; else
+  fail "idle at the menu: $((s1 - s0)) wake-ups in 2 s, want at most 10"
+fi
+
+# The help viewer ignores arrows; four of them and Esc in one write close it within the Esc
+# delay (100 ms) and 20 ms, plus what reading the pane costs here.
+tm send-keys -t 0 F1
+expect_screen "the help viewer" "Querverweise:"
+sleep 0.3
+tm send-keys -t 0 -l $'\e[B\e[B\e[B\e[B\e'
+took=$(until_screen "Bitte wählen Sie das Ziellaufwerk aus" 2000)
+if [ "$took" != never ] && [ "$took" -le 160 ]; then ok "Down x4 and Esc close the viewer in $took ms"; else
+  fail "Down x4 and Esc close the viewer in $took ms, want at most 160"
+fi
+check "the drive menu again" "$(screen_text 15 63 6)" "│ C: │"
+
+# More keys than polls before waiting, none with a deadline of the input decoder behind them:
+# twelve arrows and a reference all go through at once.
+tm send-keys -t 0 F1
+expect_screen "the help viewer again" "Querverweise:"
+sleep 0.3
+tm send-keys -t 0 -l "$(printf '\e[B%.0s' 1 2 3 4 5 6 7 8 9 10 11 12)2"
+took=$(until_screen "zum Beispiel C:\T3" 1000)
+if [ "$took" != never ]; then ok "twelve arrows and 2 follow the reference in $took ms"; else
+  fail "twelve arrows and 2 did not follow the reference:"
+  screen | sed 's/^/    |/'
+fi
+e2e_finish
