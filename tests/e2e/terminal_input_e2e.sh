@@ -82,7 +82,7 @@ expect_screen "menu: Up and Enter choose the item above the last choice" "Wahl: 
 
 # The pointer shows: every motion is reported, so that it follows the mouse.
 check "mouse reporting is on while the program runs" \
-  "$(pane_flag mouse_any_flag)$(pane_flag mouse_sgr_flag)" "11"
+  "$(pane_flag mouse_all_flag)$(pane_flag mouse_sgr_flag)" "11"
 
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7

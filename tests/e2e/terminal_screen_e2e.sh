@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal shows the cell buffer: desktop, empty status row, frames, glyphs and colours
 # on an 8-colour and a 16-colour terminal, NO_COLOR as a monochrome display, the line-drawing
-# set outside a UTF-8 locale, and the mouse pointer drawn inverted.
+# set outside a UTF-8 locale, the old VT terminals (their padding never written), and the
+# mouse pointer drawn inverted.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 demo="$build/tests/uidemo"
@@ -23,6 +24,13 @@ check "row 15: the shadow, dark grey as bold black" "$(row_cells 15)" \
   "13*░|34|47| 57*░|30|40|b 10*░|34|47|"
 check "the mouse pointer's cell is inverted" "$(row_cells 13 40 42)" \
   "1* |30|46| 1* |37|41| 1* |30|46|"
+check "the pointer shows: every motion is asked for" "$(pane_flag mouse_all_flag)" 1
+tm send-keys -t 0 -l $'\e[<35;5;3M'
+expect_screen "motion without a button moves the pointer" "Maus: 5,3 Tasten 0"
+sleep 0.1
+parse_cells
+check "the pointer's cell follows the mouse" "$(row_cells 3 4 6)" "1*░|34|47| 1*░|33|40| 1*░|34|47|"
+check "its old cell is shown as it is" "$(row_cells 13 40 42)" "3* |30|46|"
 tm send-keys -t 0 s
 expect_screen "a status text on row 25" "Statuszeile"
 parse_cells
@@ -63,5 +71,26 @@ check "row 6: sides in line drawing, text plain" "$(row_cells 6 12 16)" \
   "1*x|30|46|a 1* |30|46| 1*G|30|46| 1*r|30|46| 1*u|30|46|"
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7
+
+# VT100 and VT220 descriptions carry padding ("$<5>"): none of it may reach the screen.
+for term in vt100 vt102; do
+  e2e_start LANG=C.UTF-8 TERM=$term "$demo"
+  expect_screen "$term: the program is up" "Grüße aus dem Testprogramm"
+  check "$term: no padding on the screen" "$(screen | grep -c '\$<')" 0
+  parse_cells
+  check "$term: row 5, the frame in place (monochrome)" "$(row_cells 5)" \
+    "11*░|d|d|r 1*╔|d|d| 55*═|d|d| 1*╗|d|d| 12*░|d|d|r"
+  tm send-keys -t 0 x
+  check "$term: ends with its status" "$(exit_status)" 7
+done
+e2e_start LANG=C LC_ALL= TERM=vt220 "$demo"
+expect_screen "vt220, LANG=C: the program is up" "Gruse aus dem Testprogramm"
+check "vt220, LANG=C: no padding on the screen" "$(screen | grep -c '\$<')" 0
+parse_cells
+check "vt220, LANG=C: row 5, the frame in line-drawing characters" "$(row_cells 5)" \
+  "11*a|d|d|ra 1*l|d|d|a 55*q|d|d|a 1*k|d|d|a 12*a|d|d|ra"
+check "vt220, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "x Gruse aus dem "
+tm send-keys -t 0 x
+check "vt220, LANG=C: ends with its status" "$(exit_status)" 7
 
 e2e_finish
