@@ -50,6 +50,8 @@ run() {
   summary+=("$name ($((SECONDS - start)) s): ${line:-ctest gave no summary}")
   while IFS= read -r line; do summary+=("    $line"); done < <(
     sed -n '/The following tests FAILED:/,$p' "$dir/check.log" | grep -E '^[[:space:]]+[0-9]+ - ')
+  line=$(grep -c 'warning:' "$dir/build.log")
+  [ "$line" -eq 0 ] || summary+=("    $line compiler warnings in what was compiled: $dir/build.log")
   [ "$status" -eq 0 ] || failed=1
 }
 
