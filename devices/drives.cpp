@@ -243,15 +243,29 @@ bool TakeFreeBytes(int drive, const std::string& value, const std::string& entry
   return true;
 }
 
-// The program's own file, as a path on the first drive that holds it.
-String ProgramPathOnDrives(const std::string& program) {
+// The program's own file, as a path on the first drive that holds it (code page 437, not cut).
+std::string ProgramPathOnDrives(const std::string& program) {
   for (int d = 1; d <= 26; ++d) {
     std::string rest;
     const std::string& dir = Drives.drives[d].hostDirectory;
     if (!dir.empty() && Inside(dir, program, rest))
-      return String(std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest));
+      return std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest);
   }
-  return String();
+  return std::string();
+}
+
+// The program's files are named by DOS paths beside it: the program's own and an 8.3 name in
+// its directory must fit in a DOS path, or every name would be cut into a wrong one.
+bool ProgramPathFits(const std::string& dosPath, std::string& error) {
+  constexpr std::size_t kLongestName = 12;  // NAME1234.EXT
+  std::size_t directory = dosPath.rfind('\\') + 1;
+  if (dosPath.size() <= kMaxPath && directory + kLongestName <= kMaxPath) return true;
+  std::string drive = dosPath.substr(0, 2);
+  error = "the program's path on drive " + drive + ", " + Cp437ToUtf8(dosPath) +
+          ", is too long: it and the files beside it need DOS paths of at most " +
+          std::to_string(kMaxPath) + " characters; let DOS_DRIVES name drive " + drive +
+          " closer to the program";
+  return false;
 }
 
 // The current drive and directory: the host's working directory where a drive holds it (the
@@ -284,16 +298,24 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   std::string programDir = fs::path(program).parent_path().string();
   if (dosDrives) {
     if (!ParseEntries(dosDrives, "DOS_DRIVES", TakeDriveDirectory, error)) return false;
-  } else if (const char* home = std::getenv("HOME"); home && IsDirectory(home)) {
+  } else if (const char* home = std::getenv("HOME"); home && *home && IsDirectory(home)) {
     Drives.drives[3].hostDirectory = Canonical(home);
+  } else {
+    // Without C: no drive could be offered, and the screen would not say why.
+    error = home && *home ? "HOME (" + std::string(home) +
+                                ") is no directory; name the drives in DOS_DRIVES"
+                          : "HOME is not set; name the drives in DOS_DRIVES";
+    return false;
   }
   if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
   if (dosFree && !ParseEntries(dosFree, "DOS_FREE", TakeFreeBytes, error)) return false;
-  Drives.programPath = ProgramPathOnDrives(program);
-  if (Drives.programPath.empty()) {
+  std::string programPath = ProgramPathOnDrives(program);
+  if (programPath.empty()) {
     error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
     return false;
   }
+  if (!ProgramPathFits(programPath, error)) return false;
+  Drives.programPath = String(programPath);
   ChooseCurrentDirectory(workingDir);
   return true;
 }

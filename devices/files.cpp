@@ -62,18 +62,20 @@ void Unlink(File& f) {
   f.nextOpen = nullptr;
 }
 
-// Every few MiB written, the host is asked to start writing them to the disk, without waiting
-// for it: the final sync then has little left to do, and a slow disk is not hidden behind
-// the page cache until the very end.
-constexpr std::uint64_t kWritebackStep = 8u << 20;
+// Every few MiB written, the host is asked to start writing them to the disk, and the step
+// before is waited for: no more than two steps of a file sit in the page cache, so the bars
+// follow the disk and the final sync has little left to do, however slow the disk.
+constexpr std::uint64_t kWritebackStep = 4u << 20;
 
 void StartWriteback(File& f) {
-  if (f.position < f.writebackAt + kWritebackStep) {
-    if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
-    return;
-  }
+  if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
+  if (f.position < f.writebackAt + kWritebackStep) return;
   ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
                     static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
+  if (f.writebackAt > 0)
+    ::sync_file_range(f.descriptor, 0, static_cast<off_t>(f.writebackAt),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
   f.writebackAt = f.position;
 }
 
@@ -184,17 +186,21 @@ int OpenRegular(int dir, const char* name, int flags, bool& notRegular) {
   return fd;
 }
 
-void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
+// Closes the file if open, then finds the host file of the path and its type; false with the
+// status set when there is none. Links on the way and at the name are followed, as cp follows
+// them; the type is looked at first so that no FIFO or device is ever opened.
+bool LookUpToOpen(File& f, const String& path, std::string& host, struct stat& st) {
   if (f.descriptor >= 0) CloseFile(f);
+  if (!ResolveInExistingDirectory(path, host)) return false;
+  if (stat(host.c_str(), &st) == 0) return true;
+  SetIOStatus(DosCodeForErrno(errno, false));
+  return false;
+}
+
+void Open(File& f, const String& path, std::uint32_t recordSize, int flags) {
   std::string host;
-  if (!ResolveInExistingDirectory(path, host)) return;
-  // Links on the way and at the name are followed, as cp follows them; the type is looked
-  // at first so that no FIFO or device is ever opened.
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    SetIOStatus(DosCodeForErrno(errno, false));
-    return;
-  }
+  if (!LookUpToOpen(f, path, host, st)) return;
   int fd = -1;
   bool writable = (flags & O_ACCMODE) != O_RDONLY;
   bool notRegular = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
@@ -279,14 +285,9 @@ void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
 }
 
 void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize) {
-  if (file.descriptor >= 0) CloseFile(file);
   std::string host;
-  if (!ResolveInExistingDirectory(path, host)) return;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    SetIOStatus(DosCodeForErrno(errno, false));
-    return;
-  }
+  if (!LookUpToOpen(file, path, host, st)) return;
   bool notRegular = !S_ISREG(st.st_mode);
   int fd = notRegular ? -1 : OpenRegular(AT_FDCWD, host.c_str(), O_RDONLY, notRegular);
   if (fd < 0) {
@@ -324,8 +325,7 @@ void TruncateFile(File& file) {
   b.mode = FileBuffer::Mode::kEmpty;
   b.writeFailure = 0;
   file.position = file.writebackAt = 0;
-  if (::ftruncate(file.descriptor, 0) != 0 ||
-      ::lseek(file.descriptor, 0, SEEK_SET) < 0)
+  if (::ftruncate(file.descriptor, 0) != 0 || ::lseek(file.descriptor, 0, SEEK_SET) < 0)
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 

@@ -17,24 +17,32 @@ inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x
                               kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 inline constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75,
                               kCtrlPgDn = 0x76, kCtrlHome = 0x77, kCtrlPgUp = 0x84;
+// The enhanced keyboard's Ctrl and Alt with the cursor keys, Ins, Del, Tab and keypad Enter
+// (Shift leaves them as they are).
+inline constexpr std::uint8_t kCtrlUp = 0x8D, kCtrlDown = 0x91, kCtrlIns = 0x92, kCtrlDel = 0x93,
+                              kCtrlTab = 0x94;
+inline constexpr std::uint8_t kAltHome = 0x97, kAltUp = 0x98, kAltPgUp = 0x99, kAltLeft = 0x9B,
+                              kAltRight = 0x9D, kAltEnd = 0x9F, kAltDown = 0xA0, kAltPgDn = 0xA1,
+                              kAltIns = 0xA2, kAltDel = 0xA3, kAltTab = 0xA5, kAltPadEnter = 0xA6;
 
 // F1..F10 lie in one run per modifier; F11 and F12 come later.
 inline constexpr std::uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
 inline constexpr std::uint8_t kShiftF1 = 0x54, kCtrlF1 = 0x5E, kAltF1 = 0x68;
+inline constexpr std::uint8_t kShiftF11 = 0x87, kCtrlF11 = 0x89, kAltF11 = 0x8B;
 
 // Fn for n in 1..12.
 constexpr std::uint8_t F(int n) {
   return static_cast<std::uint8_t>(n <= 10 ? kF1 + n - 1 : kF11 + n - 11);
 }
-// Shift, Ctrl and Alt with Fn for n in 1..10.
+// Shift, Ctrl and Alt with Fn for n in 1..12.
 constexpr std::uint8_t ShiftF(int n) {
-  return static_cast<std::uint8_t>(kShiftF1 + n - 1);
+  return static_cast<std::uint8_t>(n <= 10 ? kShiftF1 + n - 1 : kShiftF11 + n - 11);
 }
 constexpr std::uint8_t CtrlF(int n) {
-  return static_cast<std::uint8_t>(kCtrlF1 + n - 1);
+  return static_cast<std::uint8_t>(n <= 10 ? kCtrlF1 + n - 1 : kCtrlF11 + n - 11);
 }
 constexpr std::uint8_t AltF(int n) {
-  return static_cast<std::uint8_t>(kAltF1 + n - 1);
+  return static_cast<std::uint8_t>(n <= 10 ? kAltF1 + n - 1 : kAltF11 + n - 11);
 }
 
 // The letter keys by US position; with Alt held the keyboard gives these as extended keys.

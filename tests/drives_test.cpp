@@ -138,4 +138,76 @@ TEST(DriveMapTest, MalformedEntriesAreRefusedWithTheirName) {
   EXPECT_NE(error.find("no drive"), std::string::npos) << error;
 }
 
+// Without DOS_DRIVES, C: is the home directory; with none to be had there is no C: and
+// nothing to install to, which the host configuration says instead of a screen that does not.
+TEST(DriveMapTest, WithoutDosDrivesAHomeDirectoryIsNeeded) {
+  harness::Boot();
+  harness::TempDir dir;
+  std::string prog = (dir / "installer").string();
+  harness::WriteFile(prog, "");
+  const char* saved = std::getenv("HOME");
+  std::string savedHome = saved ? saved : "";
+  struct Case {
+    const char* home;  // null: unset
+    const char* said;  // null: no error
+  } cases[] = {{nullptr, "HOME is not set; name the drives in DOS_DRIVES"},
+               {"", "HOME is not set; name the drives in DOS_DRIVES"},
+               {"/no/such/home", "HOME (/no/such/home) is no directory; name the drives in "
+                                 "DOS_DRIVES"},
+               {"home", nullptr}};
+  for (const Case& c : cases) {
+    std::string home = c.home && std::string(c.home) == "home" ? dir.path.string() : "";
+    if (!c.home)
+      unsetenv("HOME");
+    else
+      setenv("HOME", home.empty() ? c.home : home.c_str(), 1);
+    std::string error;
+    bool ok = ConfigureDrives(nullptr, nullptr, prog, "/", error);
+    if (c.said) {
+      EXPECT_FALSE(ok) << (c.home ? c.home : "unset");
+      EXPECT_EQ(error, c.said);
+    } else {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(Drives.drives[3].hostDirectory, fs::canonical(dir.path).string());
+    }
+  }
+  if (saved)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+// The program's DOS path, and any 8.3 name beside it, must fit in a DOS path of 79
+// characters; otherwise the drive is named in the error (a source path cut short would be
+// asked for as a missing diskette for ever).
+TEST(DriveMapTest, AProgramPathTooLongForDosIsAHostConfigurationError) {
+  harness::Boot();
+  harness::TempDir dir;
+  // A:\ + directory + \ + program: 3 + d + 1 + n characters.
+  struct Case {
+    std::size_t directory, name;
+    bool fits;
+  } cases[] = {
+      {63, 12, true},   // A:\...\ is 67 characters: room for NAME1234.EXT, 79 in all
+      {64, 11, false},  // 79 in all, but a 12-character name beside it would make 80
+      {40, 40, false},  // 84 in all
+      {20, 9, true},
+  };
+  char letter = 'a';
+  for (const Case& c : cases) {
+    fs::path d = dir / std::string(c.directory, letter++);
+    fs::create_directories(d);
+    fs::path prog = d / std::string(c.name, 'p');
+    harness::WriteFile(prog, "");
+    std::string error;
+    bool ok = ConfigureDrives(("A=" + dir.path.string() + ";C=" + dir.path.string()).c_str(),
+                              nullptr, prog.string(), "/", error);
+    EXPECT_EQ(ok, c.fits) << c.directory << "+" << c.name << ": " << error;
+    if (!c.fits) {
+      EXPECT_NE(error.find("drive A:"), std::string::npos) << error;
+      EXPECT_NE(error.find("79 characters"), std::string::npos) << error;
+    }
+  }
+}
+
 }  // namespace

@@ -26,6 +26,8 @@ TEST(ScanCodes, FunctionKeyRunsLieWhereTheKeyboardPutsThem) {
       {scan::CtrlF(1), 0x5E},      {scan::CtrlF(10), 0x67},      {scan::AltF(1), 0x68},
       {scan::AltF(10), 0x71},      {scan::AltDigit('1'), 0x78},  {scan::AltDigit('9'), 0x80},
       {scan::AltDigit('0'), 0x81}, {scan::AltLetter('q'), 0x10}, {scan::AltLetter('Z'), 0x2C},
+      {scan::ShiftF(11), 0x87},    {scan::ShiftF(12), 0x88},     {scan::CtrlF(11), 0x89},
+      {scan::CtrlF(12), 0x8A},     {scan::AltF(11), 0x8B},       {scan::AltF(12), 0x8C},
   };
   for (const Case& c : cases) EXPECT_EQ(int(c.got), int(c.want));
 }

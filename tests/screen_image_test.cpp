@@ -101,6 +101,37 @@ TEST(ScreenImageTest, DoubleCornersAreClosed) {
   EXPECT_FALSE(covered(corner, cx - 5, cy - 5));  // outside the outer line
 }
 
+// Between the two lines of a double line there is a gap all the way to the cell's middle, also
+// where lines cross or branch (╬, ╦, ╠ ...): no line runs across another's gap.
+TEST(ScreenImageTest, DoubleLinesKeepTheirGapThroughJunctions) {
+  auto covered = [](const std::vector<Rect>& shapes, int x, int y) {
+    for (const Rect& r : shapes)
+      if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+    return false;
+  };
+  const int cx = kCellWidth / 2, cy = kCellHeight / 2;
+  struct Case {
+    std::uint8_t c;
+    bool up, down, left, right;
+  } cases[] = {{0xCD, 0, 0, 1, 1}, {0xBA, 1, 1, 0, 0}, {0xC9, 0, 1, 0, 1}, {0xBB, 0, 1, 1, 0},
+               {0xC8, 1, 0, 0, 1}, {0xBC, 1, 0, 1, 0}, {0xCC, 1, 1, 0, 1}, {0xB9, 1, 1, 1, 0},
+               {0xCB, 0, 1, 1, 1}, {0xCA, 1, 0, 1, 1}, {0xCE, 1, 1, 1, 1}};
+  for (const Case& k : cases) {
+    std::vector<Rect> shapes = Shapes(k.c);
+    EXPECT_FALSE(covered(shapes, cx, cy)) << int(k.c);
+    if (k.up)
+      for (int y = 0; y <= cy; ++y) EXPECT_FALSE(covered(shapes, cx, y)) << int(k.c) << " y " << y;
+    if (k.down)
+      for (int y = cy; y < kCellHeight; ++y)
+        EXPECT_FALSE(covered(shapes, cx, y)) << int(k.c) << " y " << y;
+    if (k.left)
+      for (int x = 0; x <= cx; ++x) EXPECT_FALSE(covered(shapes, x, cy)) << int(k.c) << " x " << x;
+    if (k.right)
+      for (int x = cx; x < kCellWidth; ++x)
+        EXPECT_FALSE(covered(shapes, x, cy)) << int(k.c) << " x " << x;
+  }
+}
+
 TEST(ScreenImageTest, TextRowsAreUtf8WithoutTrailingBlanks) {
   devices::ScreenBuffer cells{};
   const std::string row =

@@ -23,6 +23,7 @@ struct HelpIndexRecord {
   std::uint8_t refCount = 0;
   std::uint32_t refRecords[13]{};  // entry k (1..13) at offset 34 + 4 (k - 1)
 };
+// An index record from its bytes, and back.
 HelpIndexRecord DecodeIndexRecord(const std::uint8_t (&bytes)[kIndexRecordSize]);
 void EncodeIndexRecord(const HelpIndexRecord& record, std::uint8_t (&bytes)[kIndexRecordSize]);
 

@@ -41,11 +41,19 @@ inline constexpr std::int16_t YesNoMenuId = -4;
 
 extern Menu* MenuList;
 
+// An empty menu at the end of MenuList in the scheme's menu colours; the style is clamped to
+// 1..3. Nothing when the heap has no room left after MemoryGuard.
 void CreateMenu(std::int16_t id, FrameStyle style);
+// Appends an item (text cut to 30 characters); the character at hotkeyPos (1-based, before
+// the text's last character) becomes its hotkey. Nothing for an unknown menu.
 void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String& text,
                  std::uint8_t hotkeyPos);
+// Draws the menu with its frame's top-left at col, row and a shadow, saving what it covers;
+// the bar is RunMenu's. A menu without items is not shown.
 void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool closeBox);
+// Puts back what the shown menu covered.
 void HideMenu(std::int16_t menuId);
+// Frees every menu and item; MenuList is empty afterwards.
 void DisposeMenus();
 
 // The first menu with the id, or null.

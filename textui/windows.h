@@ -37,14 +37,19 @@ struct SavedScreen {
 // Oldest first.
 extern SavedScreen* WindowStack;
 
+// Saves the screen, then draws a frame of the style (clamped to 1..3) with a blank inside in
+// the window colours, corners clamped onto the screen; a shadow when ShadowFlag is set, which
+// it clears. The console's colours are kept.
 void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 FrameStyle style);
+// Puts back what the oldest window with the id covered (shadow included) and forgets it.
 void CloseWindow(std::int16_t id);
 // The window opened last, or null. With CloseThisWindow, a caller that may run nested inside
 // another one using the same id closes its own window (CloseWindow takes the oldest of an id).
 SavedScreen* NewestWindow();
 // Closes that window, as CloseWindow does; nothing when it is no longer on the stack.
 void CloseThisWindow(const SavedScreen* window);
+// The console's colours become the window colours.
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.
 void MemoryGuard(std::int16_t bytes);

@@ -38,8 +38,9 @@ run() {
     failed=1
     return
   fi
-  if ! cmake --build "$dir"; then
-    summary+=("$name: the build failed")
+  if ! cmake --build "$dir" 2>&1 | tee "$dir/build.log"; then
+    line=$(grep -m1 'error' "$dir/build.log" || grep -m1 FAILED "$dir/build.log")
+    summary+=("$name: the build failed: ${line:-see $dir/build.log}")
     failed=1
     return
   fi

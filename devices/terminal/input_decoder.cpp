@@ -8,6 +8,7 @@
 
 #include "devices/console.h"
 #include "devices/cp437.h"
+#include "devices/scan_codes.h"
 
 namespace devices::terminal {
 
@@ -19,15 +20,12 @@ constexpr std::size_t kLongestParameters = 32;
 // Parameter bytes of an SS3 key ("Esc O 5 P").
 constexpr std::size_t kLongestSs3Parameters = 4;
 
-// Scan codes of the letter keys (US positions), which the keyboard gives with Alt held.
-constexpr std::uint8_t kLetterScans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-constexpr Keystroke kEscKey{27, 0x01};
+constexpr Keystroke kEscKey{27, scan::kEsc};
+constexpr Keystroke kEnterKey{13, scan::kEnter};
 
 // The keys that terminals send as sequences.
-enum SpecialKey : int {
+namespace key {
+enum Special : int {
   kUp,
   kDown,
   kLeft,
@@ -55,12 +53,13 @@ enum SpecialKey : int {
   kSpecials,
   kNone = -1,
 };
+}  // namespace key
 
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 
-constexpr Keystroke Ext(int scan) {
-  return {0, static_cast<std::uint8_t>(scan)};
+constexpr Keystroke Ext(std::uint8_t code) {
+  return {0, code};
 }
 
 // Each special key alone, with Shift, with Ctrl and with Alt, as the PC keyboard's firmware
@@ -68,30 +67,29 @@ constexpr Keystroke Ext(int scan) {
 struct DosForms {
   Keystroke plain, shift, ctrl, alt;
 };
-constexpr std::array<DosForms, kSpecials> kDosKeys = [] {
-  std::array<DosForms, kSpecials> t{};
-  t[kUp] = {Ext(0x48), Ext(0x48), Ext(0x8D), Ext(0x98)};
-  t[kDown] = {Ext(0x50), Ext(0x50), Ext(0x91), Ext(0xA0)};
-  t[kLeft] = {Ext(0x4B), Ext(0x4B), Ext(0x73), Ext(0x9B)};
-  t[kRight] = {Ext(0x4D), Ext(0x4D), Ext(0x74), Ext(0x9D)};
-  t[kHome] = {Ext(0x47), Ext(0x47), Ext(0x77), Ext(0x97)};
-  t[kEnd] = {Ext(0x4F), Ext(0x4F), Ext(0x75), Ext(0x9F)};
-  t[kPgUp] = {Ext(0x49), Ext(0x49), Ext(0x84), Ext(0x99)};
-  t[kPgDn] = {Ext(0x51), Ext(0x51), Ext(0x76), Ext(0xA1)};
-  t[kIns] = {Ext(0x52), Ext(0x52), Ext(0x92), Ext(0xA2)};
-  t[kDel] = {Ext(0x53), Ext(0x53), Ext(0x93), Ext(0xA3)};
-  for (int n = 0; n < 10; ++n)
-    t[kF1 + n] = {Ext(0x3B + n), Ext(0x54 + n), Ext(0x5E + n), Ext(0x68 + n)};
-  t[kF11] = {Ext(0x85), Ext(0x87), Ext(0x89), Ext(0x8B)};
-  t[kF12] = {Ext(0x86), Ext(0x88), Ext(0x8A), Ext(0x8C)};
-  t[kBackTab] = {Ext(0x0F), Ext(0x0F), Ext(0x94), Ext(0xA5)};
-  t[kPadEnter] = {{13, 0x1C}, {13, 0x1C}, {10, 0x1C}, Ext(0xA6)};
+constexpr std::array<DosForms, key::kSpecials> kDosKeys = [] {
+  using namespace scan;
+  std::array<DosForms, key::kSpecials> t{};
+  t[key::kUp] = {Ext(kUp), Ext(kUp), Ext(kCtrlUp), Ext(kAltUp)};
+  t[key::kDown] = {Ext(kDown), Ext(kDown), Ext(kCtrlDown), Ext(kAltDown)};
+  t[key::kLeft] = {Ext(kLeft), Ext(kLeft), Ext(kCtrlLeft), Ext(kAltLeft)};
+  t[key::kRight] = {Ext(kRight), Ext(kRight), Ext(kCtrlRight), Ext(kAltRight)};
+  t[key::kHome] = {Ext(kHome), Ext(kHome), Ext(kCtrlHome), Ext(kAltHome)};
+  t[key::kEnd] = {Ext(kEnd), Ext(kEnd), Ext(kCtrlEnd), Ext(kAltEnd)};
+  t[key::kPgUp] = {Ext(kPgUp), Ext(kPgUp), Ext(kCtrlPgUp), Ext(kAltPgUp)};
+  t[key::kPgDn] = {Ext(kPgDn), Ext(kPgDn), Ext(kCtrlPgDn), Ext(kAltPgDn)};
+  t[key::kIns] = {Ext(kIns), Ext(kIns), Ext(kCtrlIns), Ext(kAltIns)};
+  t[key::kDel] = {Ext(kDel), Ext(kDel), Ext(kCtrlDel), Ext(kAltDel)};
+  for (int n = 1; n <= 12; ++n)
+    t[key::kF1 + n - 1] = {Ext(F(n)), Ext(ShiftF(n)), Ext(CtrlF(n)), Ext(AltF(n))};
+  t[key::kBackTab] = {Ext(kShiftTab), Ext(kShiftTab), Ext(kCtrlTab), Ext(kAltTab)};
+  t[key::kPadEnter] = {kEnterKey, kEnterKey, {10, kEnter}, Ext(kAltPadEnter)};
   return t;
 }();
 
 // Alt before Ctrl before Shift, as the firmware decides.
-Keystroke DosKey(int key, int mods) {
-  const DosForms& f = kDosKeys[static_cast<std::size_t>(key)];
+Keystroke DosKey(int special, int mods) {
+  const DosForms& f = kDosKeys[static_cast<std::size_t>(special)];
   if (mods & (kAlt | kMeta)) return f.alt;
   if (mods & kCtrl) return f.ctrl;
   if (mods & kShift) return f.shift;
@@ -102,24 +100,24 @@ Keystroke DosKey(int key, int mods) {
 int LetterKey(char fin) {
   switch (fin) {
     case 'A':
-      return kUp;
+      return key::kUp;
     case 'B':
-      return kDown;
+      return key::kDown;
     case 'C':
-      return kRight;
+      return key::kRight;
     case 'D':
-      return kLeft;
+      return key::kLeft;
     case 'H':
-      return kHome;
+      return key::kHome;
     case 'F':
-      return kEnd;
+      return key::kEnd;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return kF1 + (fin - 'P');
+      return key::kF1 + (fin - 'P');
     default:
-      return kNone;
+      return key::kNone;
   }
 }
 
@@ -127,15 +125,15 @@ int LetterKey(char fin) {
 int RxvtArrow(char fin) {
   switch (fin) {
     case 'a':
-      return kUp;
+      return key::kUp;
     case 'b':
-      return kDown;
+      return key::kDown;
     case 'c':
-      return kRight;
+      return key::kRight;
     case 'd':
-      return kLeft;
+      return key::kLeft;
     default:
-      return kNone;
+      return key::kNone;
   }
 }
 
@@ -144,16 +142,17 @@ int RxvtArrow(char fin) {
 // are F11 and F12, which cannot be told apart).
 struct NumberedKey {
   int number;
-  int key;
+  int special;
   int mods;
 };
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, kHome, 0},     {2, kIns, 0},      {3, kDel, 0},       {4, kEnd, 0},      {5, kPgUp, 0},
-    {6, kPgDn, 0},     {7, kHome, 0},     {8, kEnd, 0},       {11, kF1, 0},      {12, kF2, 0},
-    {13, kF3, 0},      {14, kF4, 0},      {15, kF5, 0},       {17, kF6, 0},      {18, kF7, 0},
-    {19, kF8, 0},      {20, kF9, 0},      {21, kF10, 0},      {23, kF11, 0},     {24, kF12, 0},
-    {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift},  {29, kF6, kShift}, {31, kF7, kShift},
-    {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
+    {1, key::kHome, 0},     {2, key::kIns, 0},      {3, key::kDel, 0},      {4, key::kEnd, 0},
+    {5, key::kPgUp, 0},     {6, key::kPgDn, 0},     {7, key::kHome, 0},     {8, key::kEnd, 0},
+    {11, key::kF1, 0},      {12, key::kF2, 0},      {13, key::kF3, 0},      {14, key::kF4, 0},
+    {15, key::kF5, 0},      {17, key::kF6, 0},      {18, key::kF7, 0},      {19, key::kF8, 0},
+    {20, key::kF9, 0},      {21, key::kF10, 0},     {23, key::kF11, 0},     {24, key::kF12, 0},
+    {25, key::kF3, kShift}, {26, key::kF4, kShift}, {28, key::kF5, kShift}, {29, key::kF6, kShift},
+    {31, key::kF7, kShift}, {32, key::kF8, kShift}, {33, key::kF9, kShift}, {34, key::kF10, kShift},
 };
 
 // The final bytes of numbered keys: xterm's ~, and rxvt's for Shift, Ctrl and both.
@@ -191,15 +190,15 @@ struct Output {
 
   void Key(Keystroke k) { out.push_back({InputEvent::Kind::kKey, k, 0, 0, 0}); }
   void Break() { out.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0}); }
-  void Press(int key, int mods) {
-    if (key != kNone && mods >= 0) Key(DosKey(key, mods | prefixMods));
+  void Press(int special, int mods) {
+    if (special != key::kNone && mods >= 0) Key(DosKey(special, mods | prefixMods));
   }
   // A key string of the terminal's description, which names the plain key.
   void Described(Keystroke k) {
     if (prefixMods != 0) {
-      for (int key = 0; key < kSpecials; ++key) {
-        const Keystroke& plain = kDosKeys[static_cast<std::size_t>(key)].plain;
-        if (plain.character == k.character && plain.scan == k.scan) return Press(key, 0);
+      for (int special = 0; special < key::kSpecials; ++special) {
+        const Keystroke& plain = kDosKeys[static_cast<std::size_t>(special)].plain;
+        if (plain.character == k.character && plain.scan == k.scan) return Press(special, 0);
       }
     }
     Key(k);
@@ -246,20 +245,20 @@ Used Text(Output& o, std::string_view s, bool final) {
       o.Break();
       return 1;
     case 0x0D:
-      o.Key({13, 0x1C});
+      o.Key(kEnterKey);
       return 1;
     case 0x0A:
-      o.Key({10, 0x1C});
+      o.Key({10, scan::kEnter});
       return 1;
     case 0x09:
-      o.Key({9, 0x0F});
+      o.Key({9, scan::kTab});
       return 1;
     case 0x08:
     case 0x7F:
-      o.Key({8, 0x0E});
+      o.Key({8, scan::kBackspace});
       return 1;
     case 0x00:
-      o.Key({0, 0x03});
+      o.Key({0, scan::kCtrl2});
       return 1;
     default:
       break;
@@ -302,20 +301,20 @@ bool RxvtShiftEnd(std::string_view s, std::size_t i) {
 
 // The key of a CSI sequence with its final byte and numeric parameters.
 void CsiKey(Output& o, char fin, const int (&numbers)[3], int count) {
-  if (int key = LetterKey(fin); key != kNone) {
+  if (int special = LetterKey(fin); special != key::kNone) {
     if (count >= 2 && numbers[0] > 1) return;  // a report (cursor position ...), no key
-    o.Press(key, ModifierParameter(count >= 2 ? numbers[1] : numbers[0]));
+    o.Press(special, ModifierParameter(count >= 2 ? numbers[1] : numbers[0]));
     return;
   }
-  if (int key = RxvtArrow(fin); key != kNone) return o.Press(key, kShift);
-  if (fin == 'Z') return o.Press(kBackTab, ModifierParameter(numbers[1]));
+  if (int special = RxvtArrow(fin); special != key::kNone) return o.Press(special, kShift);
+  if (fin == 'Z') return o.Press(key::kBackTab, ModifierParameter(numbers[1]));
   int finalMods = NumberedFinalMods(fin);
   if (finalMods < 0) return;  // something we do not ask for
   const NumberedKey* k = std::find_if(std::begin(kNumberedKeys), std::end(kNumberedKeys),
                                       [&](const NumberedKey& n) { return n.number == numbers[0]; });
   if (k == std::end(kNumberedKeys)) return;
   int mods = ModifierParameter(numbers[1]);
-  if (mods >= 0) o.Press(k->key, k->mods | finalMods | mods);
+  if (mods >= 0) o.Press(k->special, k->mods | finalMods | mods);
 }
 
 // Esc [ ...: keys and mouse reports.
@@ -329,7 +328,7 @@ Used Csi(Output& o, std::string_view s) {
   }
   if (s[2] == '[') {  // the Linux console's F1 to F5
     if (s.size() < 4) return 0;
-    if (s[3] >= 'A' && s[3] <= 'E') o.Press(kF1 + (s[3] - 'A'), 0);
+    if (s[3] >= 'A' && s[3] <= 'E') o.Press(key::kF1 + (s[3] - 'A'), 0);
     return 4;
   }
   std::size_t i = 2;
@@ -375,12 +374,12 @@ Used Ss3(Output& o, std::string_view s) {
   char fin = s[i];
   if (!FinalByte(fin)) return kNoKey;
   int mods = ModifierParameter(modifier);
-  if (int key = LetterKey(fin); key != kNone) {
-    o.Press(key, mods);
-  } else if (int arrow = RxvtArrow(fin); arrow != kNone) {
+  if (int special = LetterKey(fin); special != key::kNone) {
+    o.Press(special, mods);
+  } else if (int arrow = RxvtArrow(fin); arrow != key::kNone) {
     o.Press(arrow, kCtrl);
   } else if (fin == 'M') {
-    o.Press(kPadEnter, mods);
+    o.Press(key::kPadEnter, mods);
   }
   return i + 1;
 }
@@ -433,7 +432,7 @@ Used Escape(Output& o, std::string_view s, bool final) {
   if (used != kNoKey) return used;
   char next = s[1];
   if (next == 'O') {  // nothing that makes a key came after Esc O: Alt+O
-    o.Key(Ext(kLetterScans['O' - 'A']));
+    o.Key(Ext(scan::AltLetter('O')));
     return 2;
   }
   if (next == kEsc) {
@@ -451,17 +450,12 @@ Used Escape(Output& o, std::string_view s, bool final) {
     return 1;
   }
   // Alt held: the terminal sends Esc before the key.
-  char upper = next >= 'a' && next <= 'z' ? static_cast<char>(next - 32) : next;
-  if (upper >= 'A' && upper <= 'Z') {
-    o.Key(Ext(kLetterScans[upper - 'A']));
+  if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
+    o.Key(Ext(scan::AltLetter(next)));
     return 2;
   }
-  if (next >= '1' && next <= '9') {
-    o.Key(Ext(0x78 + (next - '1')));
-    return 2;
-  }
-  if (next == '0') {
-    o.Key(Ext(0x81));
+  if (next >= '0' && next <= '9') {
+    o.Key(Ext(scan::AltDigit(next)));
     return 2;
   }
   Used typed = Text(o, s.substr(1), final);  // other keys with Alt come as they are

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/scan_codes.h"
+
 namespace devices::terminal {
 
 namespace {
@@ -31,12 +33,14 @@ struct KeyCap {
 };
 
 constexpr KeyCap kKeyCaps[] = {
-    {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcub1", {0, 0x4B}}, {"kcuf1", {0, 0x4D}},
-    {"khome", {0, 0x47}}, {"kend", {0, 0x4F}},  {"kpp", {0, 0x49}},   {"knp", {0, 0x51}},
-    {"kich1", {0, 0x52}}, {"kdch1", {0, 0x53}}, {"kf1", {0, 0x3B}},   {"kf2", {0, 0x3C}},
-    {"kf3", {0, 0x3D}},   {"kf4", {0, 0x3E}},   {"kf5", {0, 0x3F}},   {"kf6", {0, 0x40}},
-    {"kf7", {0, 0x41}},   {"kf8", {0, 0x42}},   {"kf9", {0, 0x43}},   {"kf10", {0, 0x44}},
-    {"kf11", {0, 0x85}},  {"kf12", {0, 0x86}},  {"kcbt", {0, 0x0F}},  {"kent", {13, 0x1C}},
+    {"kcuu1", {0, scan::kUp}},    {"kcud1", {0, scan::kDown}},    {"kcub1", {0, scan::kLeft}},
+    {"kcuf1", {0, scan::kRight}}, {"khome", {0, scan::kHome}},    {"kend", {0, scan::kEnd}},
+    {"kpp", {0, scan::kPgUp}},    {"knp", {0, scan::kPgDn}},      {"kich1", {0, scan::kIns}},
+    {"kdch1", {0, scan::kDel}},   {"kf1", {0, scan::F(1)}},       {"kf2", {0, scan::F(2)}},
+    {"kf3", {0, scan::F(3)}},     {"kf4", {0, scan::F(4)}},       {"kf5", {0, scan::F(5)}},
+    {"kf6", {0, scan::F(6)}},     {"kf7", {0, scan::F(7)}},       {"kf8", {0, scan::F(8)}},
+    {"kf9", {0, scan::F(9)}},     {"kf10", {0, scan::F(10)}},     {"kf11", {0, scan::F(11)}},
+    {"kf12", {0, scan::F(12)}},   {"kcbt", {0, scan::kShiftTab}}, {"kent", {13, scan::kEnter}},
 };
 
 bool NameStartsWithAny(const std::string& name, std::initializer_list<const char*> prefixes) {
@@ -62,8 +66,8 @@ std::string WithoutDelays(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
       std::size_t end = i + 2;
-      while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) ||
-                                s[end] == '.' || s[end] == '*' || s[end] == '/'))
+      while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.' ||
+                                s[end] == '*' || s[end] == '/'))
         ++end;
       if (end < s.size() && s[end] == '>' && end > i + 2) {
         i = end;

@@ -29,5 +29,15 @@ check "missing directory" '"C=/no/such/dir"' DOS_DRIVES="C=/no/such/dir"
 check "free space not a number" '"C=much"' DOS_DRIVES="C=$tmp/c" DOS_FREE="C=much"
 check "program on no drive" "lies on no drive" DOS_DRIVES="A=$tmp/c"
 check "no terminal" "installer: needs a terminal" DOS_DRIVES="C=$tmp/c"
+check "HOME unset, no DOS_DRIVES" "installer: HOME is not set; name the drives in DOS_DRIVES" \
+  -u HOME -u DOS_DRIVES
+check "HOME no directory, no DOS_DRIVES" "HOME ($tmp/nohome) is no directory" \
+  -u DOS_DRIVES HOME="$tmp/nohome"
+# The program 2 + 1 + 70 + 1 + 9 = 83 characters deep as a DOS path on A:.
+deep="$tmp/$(printf 'd%.0s' {1..70})"
+mkdir -p "$deep" && cp "$bin" "$deep/installer"
+bin="$deep/installer" check "program path longer than a DOS path" \
+  "the program's path on drive A:, A:\\$(printf 'd%.0s' {1..70})\\installer, is too long" \
+  DOS_DRIVES="A=$tmp;C=$tmp/c"
 [ -z "$(ls -A "$tmp/c")" ] || { echo "FAIL: something was written to C:"; fail=1; }
 exit $fail

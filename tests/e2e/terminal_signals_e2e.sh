@@ -20,6 +20,35 @@ wait_mode() {
   return 1
 }
 
+DESK_ROW=$(printf '░%.0s' $(seq 80))
+# wait_row ROW TEXT: until the row shows the text (trailing blanks aside); false after 5 s.
+wait_row() {
+  local deadline=$((SECONDS + 5))
+  while [ $SECONDS -lt $deadline ]; do
+    [ "$(screen_row "$1")" == "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# resize_repainted WIDTH HEIGHT: resizes and waits until the program has painted its screen
+# anew, as it does after every resize: text written to the terminal behind its back just
+# before is gone then, and the desktop's row 24 is drawn.
+resize_repainted() {
+  printf '\033[HXXXX stale XXXX' >"$(pane_flag pane_tty)"
+  wait_for "XXXX stale" 5 || fail "${1}x$2: the stale text never showed"
+  tm resize-window -t 0 -x "$1" -y "$2"
+  local deadline=$((SECONDS + 5))
+  while [ $SECONDS -lt $deadline ]; do
+    if ! screen | grep -qF "XXXX stale" && [ "$(screen_row 24)" == "$DESK_ROW" ]; then
+      ok "${1}x$2: painted anew"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "${1}x$2: not painted anew"
+  return 1
+}
+
 e2e_start LANG=C.UTF-8 TERM=screen "$build/tests/uidemo"
 expect_screen "the program is up" "Taste: -"
 
@@ -35,7 +64,7 @@ tm resize-window -t 0 -x 70 -y 24
 expect_screen "70x24: the notice follows the size" "Das Fenster hat jetzt 70x24 Zeichen."
 tm resize-window -t 0 -x 80 -y 25
 expect_screen "80x25 again: the screen is back" "Grüße aus dem Testprogramm"
-sleep 0.2
+wait_row 24 "$DESK_ROW" || fail "80x25 again: row 24 not drawn"
 check "80x25 again: a key typed while small did nothing" "$(screen_text 7 14 10)" "Taste: -  "
 check "80x25 again: a click while small did nothing" "$(screen_text 9 14 10)" "Klick: -  "
 tm send-keys -t 0 a
@@ -47,9 +76,8 @@ check "80x25 again: row 25 whole" "$(row_cells 25)" "80* |34|47|"
 # A press whose release never came (lost at a resize): no button counts as held after it.
 tm send-keys -t 0 -l $'\e[<0;20;8M'
 expect_screen "a press" "Klick: 20,8 Tasten 1"
-tm resize-window -t 0 -x 100 -y 30
+resize_repainted 100 30
 expect_screen "after a resize no button is held" "Maus: 20,8 Tasten 0"
-sleep 0.3
 tm send-keys -t 0 c
 expect_screen "100x30: still working" "Taste: 99 'c'"
 parse_cells
@@ -57,8 +85,7 @@ row2=$(screen_row 2)
 check "100x30: the screen at the top left, nothing right of it" "${#row2} $(row_cells 2 79 80)" \
   "80 2*░|34|47|"
 check "100x30: nothing below it" "$(screen_row 26)" ""
-tm resize-window -t 0 -x 80 -y 25
-sleep 0.3
+resize_repainted 80 25
 
 pid=$(program_pid)
 kill -TSTP "$pid"

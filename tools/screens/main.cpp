@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,23 +33,34 @@ const char* const kSources[] = {"TAVOREN3.001", "TAVOREN3.002", "TAVOREN3.003", 
 constexpr std::size_t kArchiveSize = 40000;
 
 fs::path OutDir;
-fs::path HelpSource;
+helpc::HelpCompilation Help;  // the medium's help files
 bool Failed = false;
 
+[[noreturn]] void Fail(const std::string& what, const fs::path& path) {
+  std::cerr << "screens: cannot " << what << " " << path.string() << ": " << std::strerror(errno)
+            << "\n";
+  std::exit(1);
+}
+
 void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) {
-    std::cerr << "screens: cannot write " << path.string() << "\n";
-    std::exit(1);
-  }
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) Fail("write", path);
+  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  if (std::fclose(f) != 0 || !ok) Fail("write", path);
 }
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) Fail("read", path);
+  std::string content;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  if (std::ferror(f)) Fail("read", path);
+  std::fclose(f);
+  return content;
 }
 
 void Capture(const std::string& name) {
@@ -102,13 +113,8 @@ void MakeMedium(const Run& run) {
   for (std::size_t i = 0; i < 4; ++i)
     WriteFile(run.Medium() / kSources[i], std::string(kArchiveSize, static_cast<char>('1' + i)));
   WriteFile(run.Medium() / "BESTELL.DOC", "Bestellschein\r\n");
-  helpc::HelpCompilation help = helpc::CompileHelpSource(ReadFile(HelpSource));
-  if (!help.ok) {
-    std::cerr << "screens: " << HelpSource.string() << " does not compile\n";
-    std::exit(1);
-  }
-  WriteFile(run.Medium() / "HELP.HIX", help.index);
-  WriteFile(run.Medium() / "HELP.HLP", help.text);
+  WriteFile(run.Medium() / "HELP.HIX", Help.index);
+  WriteFile(run.Medium() / "HELP.HLP", Help.text);
 }
 
 // Runs the installer in a child process; 'script' prepares the medium and the steps. The run
@@ -240,7 +246,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: screens HELP_SOURCE DIR   write the installer's screens into DIR\n";
     return 2;
   }
-  HelpSource = argv[1];
+  Help = helpc::CompileHelpSource(ReadFile(argv[1]));
+  if (!Help.ok) {
+    std::cerr << "screens: " << argv[1] << " does not compile (helpc says why)\n";
+    return 1;
+  }
   OutDir = argv[2];
   std::error_code ec;
   fs::create_directories(OutDir, ec);

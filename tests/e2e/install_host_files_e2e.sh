@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The installer on a real host's files in a real terminal: the medium copied into the target
+# directory (a source that is its own destination), a FIFO in place of an archive (no hang),
+# and an installation by an unprivileged user from a medium it may read but not write.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+
+start_on_c() {
+  e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"
+}
+
+# A program still alive after its case is ended here, so that none outlives the test.
+end_program() {
+  local pid
+  pid=$(cat "$E2E_TMP/pid" 2>/dev/null) || return 0
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program (pid $pid) is still running"
+    kill -KILL "$pid" 2>/dev/null
+  fi
+}
+
+echo "-- the diskettes copied into C:\\T3 and installed from there"
+make_medium "$build" 100000 100000 100000 100000 || exit 1
+mkdir "$DISK_C/T3"
+cp -p "$MEDIUM"/* "$DISK_C/T3/"
+cp "$MEDIUM/BESTELL.DOC" "$E2E_TMP/bestell.saved"
+start_on_c "$DISK_C/T3/installer"
+expect_screen "the confirmation" "nach: C:\\T3"
+check "the source is C:\\T3 itself" "$(screen | grep -o 'von : A:\\')" "von : A:\\"
+tm send-keys -t 0 i
+expect_screen "the existing-directory warning" "ACHTUNG! Ein Verzeichnis \\T3 existiert bereits auf"
+tm send-keys -t 0 i
+expect_screen "the completion" "Festplatte im Verzeichnis C:\\T3 installiert." 20
+tm send-keys -t 0 Enter
+check "exit status" "$(exit_status)" "1"
+expect_closing_text
+cmp -s "$E2E_TMP/bestell.saved" "$DISK_C/T3/BESTELL.DOC" && ok "BESTELL.DOC left as it was" ||
+  fail "BESTELL.DOC changed: $(stat -c %s "$DISK_C/T3/BESTELL.DOC") bytes"
+for i in 0 1 2 3; do
+  cmp -s "$MEDIUM/${SOURCES[$i]}" "$DISK_C/T3/${DESTS[$i]}" && ok "${DESTS[$i]} copied" ||
+    fail "${DESTS[$i]} differs"
+done
+end_program
+
+echo "-- a FIFO named TAVOREN3.001 that no one writes"
+make_medium "$build" 10000 10000 10000 10000 || exit 1
+rm "$MEDIUM/TAVOREN3.001" && mkfifo "$MEDIUM/TAVOREN3.001"
+start_on_c "$MEDIUM/installer"
+expect_screen "the confirmation" "nach: C:\\T3"
+tm send-keys -t 0 i
+expect_screen "the read error at once" "Fehler beim Lesen der Datei A:\\TAVOREN3.001" 10
+check "exit status" "$(timeout 5 bash -c "until [ -s '$E2E_TMP/status' ]; do sleep 0.05; done; \
+  cat '$E2E_TMP/status'")" "0"
+[ -p "$MEDIUM/TAVOREN3.001" ] && ok "the FIFO is left as it is" || fail "the FIFO is gone"
+end_program
+
+echo "-- an unprivileged user, a medium it may read and not write"
+make_medium "$build" 50000 50000 50000 50000 || exit 1
+chmod 755 "$E2E_TMP" "$MEDIUM"
+chmod 644 "$MEDIUM"/*
+chmod 755 "$MEDIUM/installer"
+chown 65534:65534 "$DISK_C"
+if ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  ok "skipped: setpriv cannot change the user here"
+else
+  start_on_c setpriv --reuid=65534 --regid=65534 --clear-groups "$MEDIUM/installer"
+  expect_screen "the confirmation" "nach: C:\\T3"
+  check "the medium may not be written" \
+    "$(setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \
+      "echo x >>'$MEDIUM/HELP.HIX'" 2>/dev/null && echo writable || echo read-only)" "read-only"
+  tm send-keys -t 0 F1
+  expect_screen "F1 shows the help" "Installation von TAVOREN V3.0"
+  check "no missing-file report" "$(screen | grep -c 'nicht gefunden')" "0"
+  tm send-keys -t 0 Escape
+  gone=no
+  for _ in $(seq 100); do
+    screen | grep -qF "Hilfestellung mit <ESC>" || { gone=yes; break; }
+    sleep 0.05
+  done
+  check "Esc closes the help" "$gone" "yes"
+  tm send-keys -t 0 i
+  expect_screen "the completion" "Festplatte im Verzeichnis C:\\T3 installiert." 20
+  tm send-keys -t 0 Enter
+  check "exit status" "$(exit_status)" "1"
+  expect_copied "$DISK_C/T3"
+  check "the files belong to the user" "$(stat -c %u "$DISK_C/T3/FILE1.EXE")" "65534"
+fi
+end_program
+e2e_finish
