@@ -1,5 +1,6 @@
 #include "devices/terminal/terminal_backend.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -101,6 +102,7 @@ struct TerminalBackend final : Backend {
   std::string out;
   // What the leave tail was made for.
   int tailPointer = -1;
+  ScreenCell tailPointerCell;
   bool tailSmall = false;
   int tailHeight = -1;
   bool allMotion = false;
@@ -159,10 +161,16 @@ struct TerminalBackend final : Backend {
   }
 
   [[noreturn]] void End(std::uint8_t status) override {
+    // A resize that came after the last look at the size decides how the end is shown.
+    int width, height;
+    TerminalSize(width, height);
+    if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
     // The last screen without the pointer: its inverted cell must not stay.
     out.clear();
     Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
     WriteOut(out);
+    // Room for the leave bytes, which are written with only a short wait.
+    WaitForRoom();
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -179,6 +187,13 @@ struct TerminalBackend final : Backend {
     _exit(status);
   }
 
+  void WaitForRoom() {
+    HoldSignals(true);
+    pollfd p{OutputFd(), POLLOUT, 0};
+    if (poll(&p, 1, 0) == 0) WaitWritable(OutputFd());
+    HoldSignals(false);
+  }
+
   // Sends what changed in one write, and keeps the restore bytes in step: an end from a
   // signal handler puts the shell below the screen.
   void Flush() {
@@ -192,9 +207,13 @@ struct TerminalBackend final : Backend {
     Render(renderer, Console.cells, pointer, Console.cursorColumn, Console.cursorRow, out);
     if (!out.empty()) WriteOut(out);
     lastFlushMs = CoarseMs();
-    if (renderer.heldPointer != tailPointer || renderer.small != tailSmall ||
-        renderer.height != tailHeight) {
+    // The leave bytes show the pointer's cell as it is: made again when it changes.
+    ScreenCell underPointer =
+        renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
+    if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
+        renderer.small != tailSmall || renderer.height != tailHeight) {
       tailPointer = renderer.heldPointer;
+      tailPointerCell = underPointer;
       tailSmall = renderer.small;
       tailHeight = renderer.height;
       SetLeaveTail(LeaveBytes(renderer, 0, 0));

@@ -96,8 +96,8 @@ check "Ctrl-C at a menu: the prompt row without colours" "$(row_cells 25 9 80)" 
 # the window that was being written.
 e2e_start LANG=C.UTF-8 TERM=screen "$demo"
 expect_screen "SIGTERM while drawing: the program is up" "Taste: -"
-tm send-keys -t 0 p
-sleep 0.1
+tm send-keys -t 0 pppppppppppppppppppppppppppppppppppppppp
+sleep 0.3
 kill -TERM "$(program_pid)"
 check "SIGTERM while drawing: status 255" "$(exit_status)" 255
 expect_screen "SIGTERM while drawing: the prompt comes" "[PROMPT]"
