@@ -217,8 +217,10 @@ TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
   struct Case {
     const char* path;
     std::uint16_t status;
-  } cases[] = {{"C:\\SUBDIR", kAccessDenied}, {"C:\\FIFO", kAccessDenied},
-               {"C:\\ZERO", kAccessDenied},   {"C:\\MISSING", kFileNotFound},
+  } cases[] = {{"C:\\SUBDIR", kAccessDenied},
+               {"C:\\FIFO", kAccessDenied},
+               {"C:\\ZERO", kAccessDenied},
+               {"C:\\MISSING", kFileNotFound},
                {"C:\\NO\\HELP.HIX", kPathNotFound}};
   for (const Case& c : cases) {
     OpenFileToRead(f, String(std::string_view(c.path)), 86);
