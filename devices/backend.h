@@ -22,7 +22,8 @@ struct Backend {
   [[noreturn]] virtual void End(std::uint8_t status) = 0;
 };
 
-// The backend in force.
+// The backend in force. Every start-up chooses one before the console, keyboard or mouse is
+// used; without one, CurrentBackend stops the process with a message (a programming error).
 void UseBackend(Backend* backend);
 Backend& CurrentBackend();
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the help viewer over arbitrary HELP.HIX and HELP.HLP files, driven by
-// arbitrary keys and clicks. Built and run by tools/fuzz-help.sh (clang only).
+// arbitrary keys and clicks. A target of the FUZZ build (clang); tools/fuzz.sh runs it.
 //
 // Input: flags (bit 0: HelpTopic set, bit 1: no index file, bit 2: no text file), the topic
 // (2 bytes), a step count, 3 bytes per step (kind, a, b), the index file's length (2 bytes),

@@ -4,10 +4,11 @@
 // same events; no unfinished input may grow without bound or wait past its deadline; every
 // mouse event lies inside the 80x25 screen.
 //
-// Input: a flags byte (bit 0: typed text is not UTF-8, bit 1: the terminal has key strings),
-// then bursts until the input ends. A burst: the milliseconds since the previous one, its
-// length, its bytes, a count of cuts (low 3 bits) and of extra ticks (next 2 bits), then one
-// byte per cut (where, modulo the length) and per tick (milliseconds into the gap).
+// Input: a flags byte (bits 0-1: the code set of typed text, bit 2: the terminal has key
+// strings), the Esc wait in milliseconds less one (as ESCDELAY gives it), then bursts until the
+// input ends. A burst: the milliseconds since the previous one, its length, its bytes, a count
+// of cuts (low 3 bits) and of extra ticks (next 2 bits), then one byte per cut (where, modulo
+// the length) and per tick (milliseconds into the gap).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -34,12 +35,13 @@ constexpr std::size_t kMaxPending = 64;
 struct Burst {
   milliseconds gap{0};
   std::string bytes;
-  std::vector<std::size_t> cuts;      // ascending, inside the burst
-  std::vector<milliseconds> ticks;    // ascending, inside the gap before the burst
+  std::vector<std::size_t> cuts;    // ascending, inside the burst
+  std::vector<milliseconds> ticks;  // ascending, inside the gap before the burst
 };
 
 struct Input {
-  bool utf8 = true;
+  devices::terminal::CodeSet codeSet = devices::terminal::CodeSet::kUtf8;
+  milliseconds escapeWait{0};
   bool keyStrings = false;
   std::vector<Burst> bursts;
 };
@@ -59,8 +61,10 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
   Reader r{data, size};
   Input in;
   std::uint8_t flags = r.Byte();
-  in.utf8 = (flags & 1) == 0;
-  in.keyStrings = (flags & 2) != 0;
+  in.codeSet = static_cast<devices::terminal::CodeSet>(flags & 3);
+  in.keyStrings = (flags & 4) != 0;
+  // At 0 (ESCDELAY=0) nothing waits, so a split sequence falls apart by request.
+  in.escapeWait = milliseconds(1 + r.Byte());
   while (!r.empty()) {
     Burst b;
     b.gap = milliseconds(r.Byte());
@@ -84,11 +88,11 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
 // Key strings as an xterm's description gives them, with one that is a prefix of another.
 std::vector<std::pair<std::string, Keystroke>> KeyStrings() {
   namespace scan = devices::scan;
-  return {{"\x1bOP", {0, scan::F(1)}},        {"\x1bOQ", {0, scan::F(2)}},
-          {"\x1b[15~", {0, scan::F(5)}},      {"\x1b[17~", {0, scan::F(6)}},
+  return {{"\x1bOP", {0, scan::F(1)}},         {"\x1bOQ", {0, scan::F(2)}},
+          {"\x1b[15~", {0, scan::F(5)}},       {"\x1b[17~", {0, scan::F(6)}},
           {"\x1b[1;2P", {0, scan::ShiftF(1)}}, {"\x1b[H", {0, scan::kHome}},
-          {"\x1b[2~", {0, scan::kIns}},       {"\x1b[3~", {0, scan::kDel}},
-          {"\x1b[Z", {0, scan::kShiftTab}},   {"\x1bOA", {0, scan::kUp}}};
+          {"\x1b[2~", {0, scan::kIns}},        {"\x1b[3~", {0, scan::kDel}},
+          {"\x1b[Z", {0, scan::kShiftTab}},    {"\x1bOA", {0, scan::kUp}}};
 }
 
 [[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
@@ -149,7 +153,8 @@ enum class Split { kWhole, kCuts, kBytes };
 
 std::vector<InputEvent> Decode(const Input& in, Split split) {
   InputDecoder d;
-  d.utf8 = in.utf8;
+  d.codeSet = in.codeSet;
+  d.escapeWait = in.escapeWait;
   if (in.keyStrings) d.keys = KeyStrings();
   std::vector<InputEvent> events;
   Clock::time_point now{std::chrono::hours(1)};
