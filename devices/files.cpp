@@ -73,9 +73,9 @@ void StartWriteback(File& f) {
   ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
                     static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
   if (f.writebackAt > 0)
-    ::sync_file_range(f.descriptor, 0, static_cast<off_t>(f.writebackAt),
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                          SYNC_FILE_RANGE_WAIT_AFTER);
+    ::sync_file_range(
+        f.descriptor, 0, static_cast<off_t>(f.writebackAt),
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   f.writebackAt = f.position;
 }
 

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,8 +354,8 @@ TEST_F(CopyScenarioTest, ADestinationThatIsNotARegularFileIsAWriteError) {
     fs::path node = t3 / c.dest;
     if (c.fifo)
       ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
-    else
-      ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // like /dev/null
+    else if (!harness::MakeDevice(node, 1, 3))  // like /dev/null
+      continue;                                 // the host allows no device nodes
     harness::FifoUnblocker unblocker({node});
     harness::Boot();
     medium.Map("C", "C=7000000");
@@ -459,7 +458,8 @@ TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
 // stop a copy that read it.
 TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
   fs::remove(medium.a / "TAVOREN3.002");
-  ASSERT_EQ(::mknod((medium.a / "TAVOREN3.002").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+  if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5))
+    GTEST_SKIP() << "the host allows no device nodes";
   ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
     harness::Boot();
     medium.Map("C", "C=7000000");

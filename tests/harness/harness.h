@@ -116,6 +116,10 @@ void MapDrives(const std::string& dosDrives, const std::string& dosFree,
 
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 
+// A character device node (major, minor) at path, as root may make one; false where the host
+// forbids it (a container without the right), and the test leaves the device out.
+bool MakeDevice(const std::filesystem::path& path, unsigned major, unsigned minor);
+
 // Opens the FIFOs for reading and writing (and drains them) after a few seconds unless it is
 // destroyed first, so that an open or a write blocked on one ends: the test fails instead of
 // hanging.
