@@ -15,6 +15,7 @@
 #include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "devices/keyboard.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
@@ -157,6 +158,44 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   for (std::size_t i = 1; i < recorder.fileFills.size(); ++i)
     ASSERT_GE(recorder.fileFills[i], recorder.fileFills[i - 1]) << "pass " << i;
   EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
+}
+
+// Passes everything to the harness's headless console and presses Ctrl-C after a number of
+// console writes.
+struct BreakAfterWrites : devices::Backend {
+  devices::HeadlessBackend& inner = harness::Backend();
+  int left;
+  explicit BreakAfterWrites(int writes) : left(writes) { devices::UseBackend(this); }
+  ~BreakAfterWrites() override { devices::UseBackend(&inner); }
+  bool Hercules() override { return inner.Hercules(); }
+  int MouseButtons() override { return inner.MouseButtons(); }
+  void Pump(bool wait) override { inner.Pump(wait); }
+  void Beep() override { inner.Beep(); }
+  [[noreturn]] void End(std::uint8_t status) override {
+    inner.End(status);
+    std::abort();  // the headless End does not return
+  }
+  void Drawn() override {
+    inner.Drawn();
+    if (--left == 0) devices::DeliverBreak();
+  }
+};
+
+// Ctrl-C during a long copy ends it at the next block drawn, with status 255; what was copied
+// so far is a piece of the source, a few runs long, not the whole file.
+TEST_F(FileTransferTest, CtrlBreakDuringALongCopyEndsItAtOnce) {
+  const std::size_t size = 64u << 20;
+  const std::string content = scenario::Content(9, size);
+  harness::WriteFile(medium.a / "BIG.BIN", content);
+  OpenProgressWindow();
+  BreakAfterWrites breaker(1000);
+  auto r = harness::Run([] { CopyFile("BIG.BIN"_cp, "big.out"_cp, "TAVOREN Disk 1"_cp); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
+  std::string copied = harness::ReadFile(t3 / "big.out");
+  EXPECT_GE(copied.size(), 1000u * 2048 / 2);
+  EXPECT_LE(copied.size(), 8u << 20);
+  EXPECT_TRUE(copied == content.substr(0, copied.size()));
 }
 
 // The whole installation from A: to C:, started with Install at the confirmation.
