@@ -1,10 +1,10 @@
 // Whether a stop could ever end: decided from the process groups, in children placed as a
 // shell with job control places a job and as a terminal starts a program directly.
-#include "devices/terminal/signals.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "devices/terminal/signals.h"
 
 namespace {
 
