@@ -86,10 +86,10 @@ void ShowNotice(Renderer& r, std::string& out) {
   out += r.caps.clear;
   r.row = r.column = -1;
   std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
-  const std::string lines[] = {std::string(kNotice.view()),
-                               std::string(kNoticeSizeBefore.view()) + size +
-                                   std::string(kNoticeSizeAfter.view()),
-                               std::string(kNoticeBreak.view())};
+  const std::string lines[] = {
+      std::string(kNotice.view()),
+      std::string(kNoticeSizeBefore.view()) + size + std::string(kNoticeSizeAfter.view()),
+      std::string(kNoticeBreak.view())};
   int width = r.width > 0 ? r.width : 1;
   int rows = 0;
   for (const std::string& text : lines) {

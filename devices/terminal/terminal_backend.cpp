@@ -16,6 +16,7 @@
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
+#include "devices/scan_codes.h"
 #include "devices/terminal/event_wait.h"
 #include "devices/terminal/input_decoder.h"
 #include "devices/terminal/raw_mode.h"
@@ -40,8 +41,9 @@ constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
 constexpr std::string_view kAllMotionOff = "\x1b[?1003l\x1b[?1000h\x1b[?1002h";
 constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 
-// DOS's Ctrl+C keystroke, for a Ctrl+C that is not the terminal's interrupt character.
-constexpr Keystroke kCtrlCKey{3, 0x2E};
+// The keyboard's Ctrl+C keystroke (character 3 on the C key), for a Ctrl+C that is not the
+// terminal's interrupt character.
+constexpr Keystroke kCtrlCKey{3, scan::kLetters['C' - 'A']};
 
 // Screen output with the signals that write to the terminal held. A stalled terminal is
 // waited for with those signals let through, so that a termination request still ends the
