@@ -275,7 +275,7 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
   c.IndexTopics();
   for (const SourceTopic& t : c.topics) c.CheckTopic(t);
   std::stable_sort(c.result.errors.begin(), c.result.errors.end(),
-            [](const auto& a, const auto& b) { return a.line < b.line; });
+                   [](const auto& a, const auto& b) { return a.line < b.line; });
   if (!c.result.errors.empty()) return c.result;
   c.Emit();
   c.result.ok = true;
