@@ -327,7 +327,12 @@ void TruncateFile(File& file) {
   b.mode = FileBuffer::Mode::kEmpty;
   b.writeFailure = 0;
   file.position = file.writebackAt = 0;
-  if (::ftruncate(file.descriptor, 0) != 0 || ::lseek(file.descriptor, 0, SEEK_SET) < 0)
+  // A file that is empty already is not cut: ext4 takes a cut to nothing for a file being
+  // replaced and writes all of it out when it is closed, and the copy then waits for the disk.
+  struct stat st;
+  bool empty = fstat(file.descriptor, &st) == 0 && st.st_size == 0;
+  if ((!empty && ::ftruncate(file.descriptor, 0) != 0) ||
+      ::lseek(file.descriptor, 0, SEEK_SET) < 0)
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 

@@ -199,16 +199,8 @@ void HideMenu(std::int16_t menuId) {
 }
 
 void DisposeMenus() {
-  while (MenuList) {
-    Menu* menu = MenuList;
-    while (menu->items) {
-      MenuItem* item = menu->items;
-      menu->items = item->next;
-      devices::DisposeRecord(item);
-    }
-    MenuList = menu->next;
-    devices::DisposeRecord(menu);
-  }
+  for (Menu* menu = MenuList; menu; menu = menu->next) devices::DisposeList(menu->items);
+  devices::DisposeList(MenuList);
 }
 
 void InitMenus() {
