@@ -78,6 +78,17 @@ for sig in TERM HUP QUIT INT; do
     "3* |30|46|"
 done
 
+# Ctrl-C while a button is held in a menu (it waits for the release): still the end.
+e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+expect_screen "Ctrl-C, button held: the program is up" "Taste: -"
+tm send-keys -t 0 m
+expect_screen "Ctrl-C, button held: the menu" "│ Zwei │"
+tm send-keys -t 0 -l $'\e[<0;32;18M'
+sleep 0.2
+tm send-keys -t 0 C-c
+check "Ctrl-C, button held: status 255" "$(exit_status)" 255
+terminal_is_normal "Ctrl-C, button held"
+
 # Ctrl-C at the installer's drive menu: the caret row and the shell's row in plain colours.
 make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"
