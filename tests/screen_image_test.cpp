@@ -119,16 +119,20 @@ TEST(ScreenImageTest, DoubleLinesKeepTheirGapThroughJunctions) {
   for (const Case& k : cases) {
     std::vector<Rect> shapes = Shapes(k.c);
     EXPECT_FALSE(covered(shapes, cx, cy)) << int(k.c);
-    if (k.up)
+    if (k.up) {
       for (int y = 0; y <= cy; ++y) EXPECT_FALSE(covered(shapes, cx, y)) << int(k.c) << " y " << y;
-    if (k.down)
+    }
+    if (k.down) {
       for (int y = cy; y < kCellHeight; ++y)
         EXPECT_FALSE(covered(shapes, cx, y)) << int(k.c) << " y " << y;
-    if (k.left)
+    }
+    if (k.left) {
       for (int x = 0; x <= cx; ++x) EXPECT_FALSE(covered(shapes, x, cy)) << int(k.c) << " x " << x;
-    if (k.right)
+    }
+    if (k.right) {
       for (int x = cx; x < kCellWidth; ++x)
         EXPECT_FALSE(covered(shapes, x, cy)) << int(k.c) << " x " << x;
+    }
   }
 }
 

@@ -205,7 +205,8 @@ void Compiler::See(std::string_view rest, int lineNo) {
     if (auto number = Number(word))
       topics.back().refs.push_back({lineNo, *number});
     else
-      Error(lineNo, "'" + std::string(word) + "' is not a topic number (0 to 65535)");
+      Error(lineNo,
+            std::string(1, '\'').append(word).append("' is not a topic number (0 to 65535)"));
   }
 }
 
@@ -273,8 +274,8 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
   if (c.topics.empty() && c.result.errors.empty()) c.Error(0, "the source defines no topic");
   c.IndexTopics();
   for (const SourceTopic& t : c.topics) c.CheckTopic(t);
-  std::sort(c.result.errors.begin(), c.result.errors.end(),
-            [](const auto& a, const auto& b) { return a.line < b.line; });
+  std::stable_sort(c.result.errors.begin(), c.result.errors.end(),
+                   [](const auto& a, const auto& b) { return a.line < b.line; });
   if (!c.result.errors.empty()) return c.result;
   c.Emit();
   c.result.ok = true;
