@@ -302,9 +302,9 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
     Drives.drives[3].hostDirectory = Canonical(home);
   } else {
     // Without C: no drive could be offered, and the screen would not say why.
-    error = home && *home ? "HOME (" + std::string(home) +
-                                ") is no directory; name the drives in DOS_DRIVES"
-                          : "HOME is not set; name the drives in DOS_DRIVES";
+    error = home && *home
+                ? "HOME (" + std::string(home) + ") is no directory; name the drives in DOS_DRIVES"
+                : "HOME is not set; name the drives in DOS_DRIVES";
     return false;
   }
   if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;

@@ -24,6 +24,7 @@ struct FileBuffer {
   enum class Mode { kEmpty, kReading, kWriting } mode = Mode::kEmpty;
   std::size_t begin = 0, end = 0;  // valid bytes (reading) or pending bytes (writing)
   int writeFailure = 0;            // errno of a failed flush, reported at the next write
+  bool noKernelCopy = false;       // the host refused to copy into this file in its kernel
 };
 
 namespace {
@@ -73,9 +74,9 @@ void StartWriteback(File& f) {
   ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
                     static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
   if (f.writebackAt > 0)
-    ::sync_file_range(f.descriptor, 0, static_cast<off_t>(f.writebackAt),
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                          SYNC_FILE_RANGE_WAIT_AFTER);
+    ::sync_file_range(
+        f.descriptor, 0, static_cast<off_t>(f.writebackAt),
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   f.writebackAt = f.position;
 }
 
@@ -167,6 +168,7 @@ void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
   b.mode = FileBuffer::Mode::kEmpty;
   b.begin = b.end = 0;
   b.writeFailure = 0;
+  b.noKernelCopy = false;
   Link(f);
 }
 
@@ -325,7 +327,12 @@ void TruncateFile(File& file) {
   b.mode = FileBuffer::Mode::kEmpty;
   b.writeFailure = 0;
   file.position = file.writebackAt = 0;
-  if (::ftruncate(file.descriptor, 0) != 0 || ::lseek(file.descriptor, 0, SEEK_SET) < 0)
+  // A file that is empty already is not cut: ext4 takes a cut to nothing for a file being
+  // replaced and writes all of it out when it is closed, and the copy then waits for the disk.
+  struct stat st;
+  bool empty = fstat(file.descriptor, &st) == 0 && st.st_size == 0;
+  if ((!empty && ::ftruncate(file.descriptor, 0) != 0) ||
+      ::lseek(file.descriptor, 0, SEEK_SET) < 0)
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 
@@ -358,8 +365,10 @@ std::uint32_t ReadRecords(File& file, void* buffer, std::uint32_t count) {
   return static_cast<std::uint32_t>(static_cast<std::size_t>(got) / file.recordSize);
 }
 
-std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
-  if (!CheckOpen(file)) return 0;
+namespace {
+// Writes n bytes at the file's position: the number written (fewer on a full disk, with no
+// failure; 0 and a failure when the host refused at once).
+std::size_t WriteBytes(File& file, const char* src, std::size_t n) {
   if (!file.writable) {
     SetIOStatus(kAccessDenied);
     return 0;
@@ -370,8 +379,6 @@ std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
     return 0;
   }
   DropReadAhead(file);
-  const char* src = static_cast<const char*>(data);
-  std::size_t n = static_cast<std::size_t>(count) * file.recordSize;
   if (b.end + n > FileBuffer::kSize && !Flush(file)) {
     SetIOStatus(DosCodeForErrno(b.writeFailure, true));
     return 0;
@@ -389,13 +396,132 @@ std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
     }
     file.position += done;
     StartWriteback(file);
-    return static_cast<std::uint32_t>(done / file.recordSize);
+    return done;
   }
   std::memcpy(b.data + b.end, src, n);
   b.end += n;
   b.mode = FileBuffer::Mode::kWriting;
   file.position += n;
-  return count;
+  return n;
+}
+}  // namespace
+
+std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
+  if (!CheckOpen(file)) return 0;
+  std::size_t n = static_cast<std::size_t>(count) * file.recordSize;
+  std::size_t done = WriteBytes(file, static_cast<const char*>(data), n);
+  return static_cast<std::uint32_t>(done / file.recordSize);
+}
+
+namespace {
+
+// What the host says when it will not copy between two files in its kernel at all; other
+// failures may be the disk's, and the same bytes through read and write tell whose.
+bool KernelRefuses(int error) {
+  switch (error) {
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case EPERM:
+    case ETXTBSY:
+    case EBADF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Moves bytes from the source's position to the destination's inside the host's kernel, up to
+// 'want'; the number moved. Stops early at the source's end, and where the kernel refuses or
+// fails (for the caller to go on through read and write).
+std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd) {
+  atEnd = false;
+  FileBuffer& out = *to.buffer;
+  if (out.noKernelCopy || from.buffer->mode == FileBuffer::Mode::kWriting) return 0;
+  if (out.writeFailure || !Flush(to)) return 0;  // the write path reports it
+  DropReadAhead(to);
+  std::uint64_t done = 0;
+  while (done < want) {
+    std::size_t step = static_cast<std::size_t>(want - done);
+    ssize_t n = ::copy_file_range(from.descriptor, nullptr, to.descriptor, nullptr, step, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (KernelRefuses(errno)) out.noKernelCopy = true;
+      break;
+    }
+    if (n == 0) {
+      // The end, or a file whose size the kernel does not copy by (0 before the size).
+      struct stat st;
+      atEnd = fstat(from.descriptor, &st) == 0 &&
+              static_cast<std::uint64_t>(st.st_size) <= from.position;
+      if (!atEnd) out.noKernelCopy = true;
+      break;
+    }
+    done += static_cast<std::uint64_t>(n);
+    from.position += static_cast<std::uint64_t>(n);
+    to.position += static_cast<std::uint64_t>(n);
+    StartWriteback(to);
+  }
+  return done;
+}
+
+}  // namespace
+
+CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
+  CopyCount c;
+  if (!CheckOpen(from)) {
+    c.readFailed = true;
+    return c;
+  }
+  if (!CheckOpen(to)) return c;
+  if (!to.writable) {
+    SetIOStatus(kAccessDenied);
+    return c;
+  }
+  const std::uint64_t want = static_cast<std::uint64_t>(count) * from.recordSize;
+  std::uint64_t read = 0, written = 0;
+  bool stop = false;  // the source has ended, or a write failed or stored less
+
+  // What the source holds read ahead goes first, then the kernel moves the rest.
+  FileBuffer& ahead = *from.buffer;
+  if (ahead.mode == FileBuffer::Mode::kReading && ahead.begin < ahead.end) {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
+    std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
+    ahead.begin += n;
+    from.position += n;
+    read = n;
+    written = put;
+    stop = put < n;
+  }
+  if (!stop && read < want) {
+    if (ahead.mode == FileBuffer::Mode::kReading) DropReadAhead(from);
+    std::uint64_t moved = KernelCopy(from, to, want - read, stop);
+    read += moved;
+    written += moved;
+  }
+
+  // The rest through read and write: where the kernel refused, and after a failure in the
+  // kernel, so that a failing read is told from a failing write.
+  char chunk[16384];
+  while (!stop && read < want) {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, want - read));
+    long long got = ReadBytes(from, chunk, n);
+    if (got < 0) {
+      SetIOStatus(ReadFailure(errno));
+      c.readFailed = true;
+      break;
+    }
+    from.position += static_cast<std::uint64_t>(got);
+    read += static_cast<std::uint64_t>(got);
+    std::size_t put = got > 0 ? WriteBytes(to, chunk, static_cast<std::size_t>(got)) : 0;
+    written += put;
+    if (put < static_cast<std::size_t>(got)) break;
+    if (static_cast<std::size_t>(got) < n) break;  // the end of the source
+  }
+  c.read = static_cast<std::uint32_t>(read / from.recordSize);
+  c.written = static_cast<std::uint32_t>(written / to.recordSize);
+  return c;
 }
 
 void SeekRecord(File& file, std::uint32_t record) {

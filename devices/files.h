@@ -58,6 +58,18 @@ void ReadRecord(File& file, void* record);
 std::uint32_t ReadRecords(File& file, void* buffer, std::uint32_t count);
 // Writes up to count records; the number written (a full disk gives fewer, no failure).
 std::uint32_t WriteRecords(File& file, const void* buffer, std::uint32_t count);
+// What CopyRecords did: the records taken from the source and those stored in the destination.
+struct CopyCount {
+  std::uint32_t read = 0;
+  std::uint32_t written = 0;
+  bool readFailed = false;  // the I/O status left is the source's, not the destination's
+};
+// Copies up to count records of the source's size from the source's position to the
+// destination's, as ReadRecords into a buffer and WriteRecords of what was read would, the
+// bytes moved inside the host's kernel where it can. Fewer read: the source has ended. Fewer
+// written than read: the disk is full. A failure leaves the status the failing read or write
+// would have left, and stops the copy there.
+CopyCount CopyRecords(File& from, File& to, std::uint32_t count);
 // Moves to record n.
 void SeekRecord(File& file, std::uint32_t record);
 // True when the position is at or past the size; false (and a failure) when not open.

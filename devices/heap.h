@@ -29,5 +29,14 @@ void DisposeRecord(T* record) {
   record->~T();
   FreeMem(record, sizeof(T));
 }
+// Every record of a list linked through 'next'; the head is null afterwards.
+template <typename T>
+void DisposeList(T*& head) {
+  while (head) {
+    T* next = head->next;
+    DisposeRecord(head);
+    head = next;
+  }
+}
 
 }  // namespace devices

@@ -31,7 +31,8 @@ a button or a close box does what its key does.
 Environment:
   DOS_DRIVES  the drives: "A=/path/to/medium;C=/path/to/target;D=..." gives each
               letter a host directory. A: is the program's own directory unless
-              named. Without DOS_DRIVES, C: is the home directory ($HOME).
+              named. Without DOS_DRIVES, C: is the home directory ($HOME, which
+              must then be set).
   DOS_FREE    free bytes to report for drives instead of the host's figure,
               e.g. "C=5999999;D=80000000".
   NO_COLOR    when set, the monochrome colour scheme.

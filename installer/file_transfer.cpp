@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdint>
 
 #include "devices/files.h"
@@ -16,6 +17,8 @@ using devices::String;
 namespace {
 
 constexpr std::uint32_t kBlockSize = 2048;
+constexpr std::uint32_t kShortestRun = 512 * 1024, kLongestRun = 4 * 1024 * 1024;
+constexpr auto kQuickRun = std::chrono::milliseconds(8), kSlowRun = std::chrono::milliseconds(30);
 constexpr std::uint8_t kReadOnly = 0, kReadWrite = 2;
 
 [[noreturn]] void ReadFailed(const String& sourceName) {
@@ -86,6 +89,27 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   devices::IOResult();  // a failed size query is of no consequence
   std::int64_t counter = 0, copied = 0;
   ShowFileLine(destName);
+
+  // The bulk moves in runs inside the host's kernel, each drawn afterwards block by block as
+  // the loop below draws its blocks; the loop takes over at the end of the source.
+  std::uint32_t run = kShortestRun;
+  for (;;) {
+    auto start = std::chrono::steady_clock::now();
+    devices::CopyCount c = devices::CopyRecords(source, dest, run);
+    bool failed = devices::IOResult() != 0;
+    for (std::uint32_t block = 0; block < c.read; block += kBlockSize) {
+      counter += kBlockSize;
+      ShowFileBar(FileFraction(counter, size));
+    }
+    if (failed && c.readFailed) ReadFailed(sourceName);
+    if (failed || c.written != c.read) WriteFailed(destName);
+    copied += c.read;
+    if (c.read < run) break;
+    // Short runs on a slow disk keep Ctrl-C and the bars live; long ones cost fewer calls.
+    auto took = std::chrono::steady_clock::now() - start;
+    if (took < kQuickRun && run < kLongestRun) run *= 2;
+    if (took > kSlowRun && run > kShortestRun) run /= 2;
+  }
 
   char buffer[kBlockSize];
   for (;;) {

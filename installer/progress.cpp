@@ -1,6 +1,8 @@
 #include "installer/progress.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "devices/console.h"
 #include "devices/io_status.h"
@@ -19,6 +21,7 @@ constexpr std::uint8_t kBarColumn = 9;
 constexpr std::uint8_t kFileLineRow = 16, kFileBarRow = 17;
 constexpr std::uint8_t kOverallLabelRow = 19, kOverallBarRow = 20;
 constexpr std::uint8_t kEmptyCell = 0xB0, kFullCell = 0xDB;
+static_assert(sizeof(devices::ScreenCell) == 2, "cells compare as bytes");
 
 // Drawn once per copied block, so the full bar is made once and cut to the fill.
 const String& FullBar() {
@@ -36,11 +39,12 @@ bool FillShown(std::uint8_t row, int cells) {
       c.cursorRow != devices::kRows || (devices::MousePresent && !devices::MouseVisible) ||
       devices::IOStatusPending())
     return false;
-  const devices::ScreenCell full{kFullCell, c.attribute};
+  // A full bar in the current colours to compare with at memory speed.
+  static std::array<devices::ScreenCell, kBarWidth> full;
+  if (full[0].character != kFullCell || full[0].attribute != c.attribute)
+    full.fill(devices::ScreenCell{kFullCell, c.attribute});
   const devices::ScreenCell* cell = &c.cells[(row - 1) * devices::kColumns + (kBarColumn - 1)];
-  for (int i = 0; i < cells; ++i)
-    if (!(cell[i] == full)) return false;
-  return true;
+  return std::memcmp(cell, full.data(), static_cast<std::size_t>(cells) * sizeof *cell) == 0;
 }
 
 void ShowFill(std::uint8_t row, double fraction) {

@@ -152,8 +152,9 @@ TEST(DriveMapTest, WithoutDosDrivesAHomeDirectoryIsNeeded) {
     const char* said;  // null: no error
   } cases[] = {{nullptr, "HOME is not set; name the drives in DOS_DRIVES"},
                {"", "HOME is not set; name the drives in DOS_DRIVES"},
-               {"/no/such/home", "HOME (/no/such/home) is no directory; name the drives in "
-                                 "DOS_DRIVES"},
+               {"/no/such/home",
+                "HOME (/no/such/home) is no directory; name the drives in "
+                "DOS_DRIVES"},
                {"home", nullptr}};
   for (const Case& c : cases) {
     std::string home = c.home && std::string(c.home) == "home" ? dir.path.string() : "";

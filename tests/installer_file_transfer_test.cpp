@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "devices/drives.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "devices/keyboard.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
@@ -160,6 +160,44 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
+// Passes everything to the harness's headless console and presses Ctrl-C after a number of
+// console writes.
+struct BreakAfterWrites : devices::Backend {
+  devices::HeadlessBackend& inner = harness::Backend();
+  int left;
+  explicit BreakAfterWrites(int writes) : left(writes) { devices::UseBackend(this); }
+  ~BreakAfterWrites() override { devices::UseBackend(&inner); }
+  bool Hercules() override { return inner.Hercules(); }
+  int MouseButtons() override { return inner.MouseButtons(); }
+  void Pump(bool wait) override { inner.Pump(wait); }
+  void Beep() override { inner.Beep(); }
+  [[noreturn]] void End(std::uint8_t status) override {
+    inner.End(status);
+    std::abort();  // the headless End does not return
+  }
+  void Drawn() override {
+    inner.Drawn();
+    if (--left == 0) devices::DeliverBreak();
+  }
+};
+
+// Ctrl-C during a long copy ends it at the next block drawn, with status 255; what was copied
+// so far is a piece of the source, a few runs long, not the whole file.
+TEST_F(FileTransferTest, CtrlBreakDuringALongCopyEndsItAtOnce) {
+  const std::size_t size = 64u << 20;
+  const std::string content = scenario::Content(9, size);
+  harness::WriteFile(medium.a / "BIG.BIN", content);
+  OpenProgressWindow();
+  BreakAfterWrites breaker(1000);
+  auto r = harness::Run([] { CopyFile("BIG.BIN"_cp, "big.out"_cp, "TAVOREN Disk 1"_cp); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
+  std::string copied = harness::ReadFile(t3 / "big.out");
+  EXPECT_GE(copied.size(), 1000u * 2048 / 2);
+  EXPECT_LE(copied.size(), 8u << 20);
+  EXPECT_TRUE(copied == content.substr(0, copied.size()));
+}
+
 // The whole installation from A: to C:, started with Install at the confirmation.
 class CopyScenarioTest : public ::testing::Test {
  protected:
@@ -218,6 +256,25 @@ TEST_F(CopyScenarioTest, MissingFirstSourceIsAskedForUntilItIsThere) {
   medium.ExpectCopied(t3);
   for (std::uint8_t attr : recorder.fileFillAttrs) EXPECT_EQ(attr, 0x1F);
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x1F, 0x1F, 0x1F, 0x1F}));
+}
+
+// When the completion screen shows, every installed file is on the disk, not only in the
+// page cache.
+TEST_F(CopyScenarioTest, InstalledFilesAreOnTheDiskAtTheCompletionScreen) {
+  medium.WriteSources({3 << 20, 70000, 4096, 0, 1753});
+  harness::Key('i');
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Do([this] {
+    for (const char* dest : scenario::kDests) {
+      long long dirty = harness::DirtyPages(t3 / dest);
+      if (dirty < 0) return;  // the host cannot tell
+      EXPECT_EQ(dirty, 0) << dest;
+    }
+  });
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(t3);
 }
 
 // Rows 3 and 4 come from the same diskette: once it is in, both are copied without a prompt.
@@ -355,8 +412,8 @@ TEST_F(CopyScenarioTest, ADestinationThatIsNotARegularFileIsAWriteError) {
     fs::path node = t3 / c.dest;
     if (c.fifo)
       ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
-    else
-      ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // like /dev/null
+    else if (!harness::MakeDevice(node, 1, 3))  // like /dev/null
+      continue;                                 // the host allows no device nodes
     harness::FifoUnblocker unblocker({node});
     harness::Boot();
     medium.Map("C", "C=7000000");
@@ -459,7 +516,8 @@ TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
 // stop a copy that read it.
 TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
   fs::remove(medium.a / "TAVOREN3.002");
-  ASSERT_EQ(::mknod((medium.a / "TAVOREN3.002").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+  if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5))
+    GTEST_SKIP() << "the host allows no device nodes";
   ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
     harness::Boot();
     medium.Map("C", "C=7000000");

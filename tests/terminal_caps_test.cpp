@@ -57,9 +57,9 @@ TEST_F(Environment, PaddingIsNeverSent) {
     std::string error;
     ASSERT_TRUE(LoadCaps(term, -1, caps, error)) << term << ": " << error;
     EXPECT_EQ(Expand(caps.cup, 4, 9), "\x1b[5;10H") << term;
-    for (const std::string* s : {&caps.sgr0, &caps.bold, &caps.blink, &caps.underline,
-                                 &caps.reverse, &caps.smacs, &caps.rmacs, &caps.enacs,
-                                 &caps.civis, &caps.cnorm, &caps.clear, &caps.beep})
+    for (const std::string* s :
+         {&caps.sgr0, &caps.bold, &caps.blink, &caps.underline, &caps.reverse, &caps.smacs,
+          &caps.rmacs, &caps.enacs, &caps.civis, &caps.cnorm, &caps.clear, &caps.beep})
       EXPECT_EQ(s->find("$<"), std::string::npos) << term << ": " << *s;
     EXPECT_EQ(Expand(caps.right, 3).find("$<"), std::string::npos) << term;
   }
@@ -67,9 +67,11 @@ TEST_F(Environment, PaddingIsNeverSent) {
     const char *in, *out;
   };
   const Case cases[] = {
-      {"\x1b[m$<2>", "\x1b[m"},       {"$<5/>a$<1.5*>b", "ab"},
+      {"\x1b[m$<2>", "\x1b[m"},
+      {"$<5/>a$<1.5*>b", "ab"},
       {"cost $<x> stays", "cost $<x> stays"},  // not a delay
-      {"$<", "$<"},                   {"$<>", "$<>"},
+      {"$<", "$<"},
+      {"$<>", "$<>"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutDelays(c.in), c.out) << c.in;
 }

@@ -101,6 +101,32 @@ TEST_F(Pty, RawModeCanBeEnteredAgainAfterARestore) {
   EXPECT_EQ(Drain(master), "ELEL");
 }
 
+TEST_F(Pty, OutputGoesThroughADescriptionOfItsOwn) {
+  int before = fcntl(slave, F_GETFL);
+  ASSERT_TRUE(SaveModes(slave, slave, "E", "L"));
+  EXPECT_NE(OutputFd(), slave);
+  EXPECT_TRUE(fcntl(OutputFd(), F_GETFL) & O_NONBLOCK);
+  EXPECT_EQ(fcntl(slave, F_GETFL), before) << "the shell's descriptor keeps its flags";
+  EnterRawMode();
+  EXPECT_EQ(Drain(master), "E");
+  // A write cut off inside its bytes: the way back first cancels the open sequence.
+  NoteOutputCut(true);
+  RestoreTerminal();
+  EXPECT_EQ(Drain(master), "\x18L");
+  EXPECT_EQ(fcntl(slave, F_GETFL), before);
+}
+
+TEST_F(Pty, TheSavedInterruptAndSuspendCharacters) {
+  termios t = Modes();
+  t.c_cc[VINTR] = 0x07;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+  ASSERT_TRUE(SaveModes(slave, slave, "", ""));
+  ControlCharacters c = SavedControlCharacters();
+  EXPECT_EQ(c.interrupt, 0x07);
+  EXPECT_EQ(c.suspend, -1);
+}
+
 TEST(RawModeSetUp, RefusesWhatIsNoTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -144,7 +144,8 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
       if (r >= 1 && c >= 2 && c <= w + 3) cell.attribute = kShadowAttribute;
     }
 
-  const FrameCharSet& f = FrameChars[std::clamp<std::size_t>(menu->style, 1, 3)];
+  const FrameCharSet& f =
+      FrameChars[std::clamp<std::size_t>(menu->style, kBlankFrame, kDoubleFrame)];
   std::string top(1, static_cast<char>(f.topLeft));
   if (closeBox) {
     top += static_cast<char>(f.horizontal);
@@ -198,16 +199,8 @@ void HideMenu(std::int16_t menuId) {
 }
 
 void DisposeMenus() {
-  while (MenuList) {
-    Menu* menu = MenuList;
-    while (menu->items) {
-      MenuItem* item = menu->items;
-      menu->items = item->next;
-      devices::DisposeRecord(item);
-    }
-    MenuList = menu->next;
-    devices::DisposeRecord(menu);
-  }
+  for (Menu* menu = MenuList; menu; menu = menu->next) devices::DisposeList(menu->items);
+  devices::DisposeList(MenuList);
 }
 
 void InitMenus() {

@@ -66,11 +66,7 @@ void PopStatus() {
 }
 
 void EmptyStatusStack() {
-  while (StatusStack) {
-    StatusEntry* next = StatusStack->next;
-    devices::DisposeRecord(StatusStack);
-    StatusStack = next;
-  }
+  devices::DisposeList(StatusStack);
 }
 
 }  // namespace textui

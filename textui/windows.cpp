@@ -141,11 +141,7 @@ void MemoryGuard(std::int16_t bytes) {
 }
 
 void EmptyWindowStack() {
-  while (WindowStack) {
-    SavedScreen* next = WindowStack->next;
-    devices::DisposeRecord(WindowStack);
-    WindowStack = next;
-  }
+  devices::DisposeList(WindowStack);
 }
 
 }  // namespace textui

@@ -121,20 +121,9 @@ int LetterKey(char fin) {
   }
 }
 
-// rxvt's cursor keys with Shift (Esc [ a) and Ctrl (Esc O a).
+// rxvt's cursor keys with Shift (Esc [ a) and Ctrl (Esc O a): the arrows' letters in lower case.
 int RxvtArrow(char fin) {
-  switch (fin) {
-    case 'a':
-      return key::kUp;
-    case 'b':
-      return key::kDown;
-    case 'c':
-      return key::kRight;
-    case 'd':
-      return key::kLeft;
-    default:
-      return key::kNone;
-  }
+  return fin >= 'a' && fin <= 'd' ? LetterKey(static_cast<char>(fin - 'a' + 'A')) : key::kNone;
 }
 
 // Esc [ n ~: VT220, xterm, rxvt and the Linux console, with the modifier that the number

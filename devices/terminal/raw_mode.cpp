@@ -47,6 +47,7 @@ void WriteAll(const char* data, std::size_t size) {
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
+      tries = 0;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

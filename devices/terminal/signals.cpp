@@ -199,9 +199,11 @@ bool TerminateRequested() {
 }
 
 bool WaitWritable(int fd) {
-  // The stop request stays held: its handler would write into the unfinished output.
+  // The stop and continue requests stay held: their handlers would write into the
+  // unfinished output.
   sigset_t mask = beforeHold;
   sigaddset(&mask, SIGTSTP);
+  sigaddset(&mask, SIGCONT);
   pollfd fds[2] = {{fd, POLLOUT, 0}, {pipeFds[0], POLLIN, 0}};
   int n = ppoll(fds, pipeFds[0] >= 0 ? 2 : 1, nullptr, &mask);
   if (fds[1].revents & POLLIN) {

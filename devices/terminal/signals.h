@@ -34,7 +34,7 @@ void HoldSignals(bool hold);
 bool TerminateRequested();
 
 // While the signals are held: waits until the terminal takes output again, letting the held
-// signals act meanwhile (all but the stop request). False when the terminal is gone or a
+// signals act meanwhile (all but stop and continue). False when the terminal is gone or a
 // termination request came first.
 bool WaitWritable(int fd);
 

@@ -1,5 +1,6 @@
 #include "devices/terminal/terminal_backend.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
+#include "devices/scan_codes.h"
 #include "devices/terminal/event_wait.h"
 #include "devices/terminal/input_decoder.h"
 #include "devices/terminal/raw_mode.h"
@@ -39,8 +41,9 @@ constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
 constexpr std::string_view kAllMotionOff = "\x1b[?1003l\x1b[?1000h\x1b[?1002h";
 constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 
-// DOS's Ctrl+C keystroke, for a Ctrl+C that is not the terminal's interrupt character.
-constexpr Keystroke kCtrlCKey{3, 0x2E};
+// The keyboard's Ctrl+C keystroke (character 3 on the C key), for a Ctrl+C that is not the
+// terminal's interrupt character.
+constexpr Keystroke kCtrlCKey{3, scan::kLetters['C' - 'A']};
 
 // Screen output with the signals that write to the terminal held. A stalled terminal is
 // waited for with those signals let through, so that a termination request still ends the
@@ -101,6 +104,7 @@ struct TerminalBackend final : Backend {
   std::string out;
   // What the leave tail was made for.
   int tailPointer = -1;
+  ScreenCell tailPointerCell;
   bool tailSmall = false;
   int tailHeight = -1;
   bool allMotion = false;
@@ -146,7 +150,9 @@ struct TerminalBackend final : Backend {
     NoteActivity(idle);
     if (SignalsPending()) ActOnSignals();
     if (CoarseMs() - lastFlushMs < kFlushInterval.count()) return;
-    Flush();
+    // In the middle of drawing the pointer may be hidden only for the moment: the tracking
+    // mode is chosen where input is polled.
+    Flush(false);
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
     if (w.input) ReadInput();
@@ -159,10 +165,16 @@ struct TerminalBackend final : Backend {
   }
 
   [[noreturn]] void End(std::uint8_t status) override {
+    // A resize that came after the last look at the size decides how the end is shown.
+    int width, height;
+    TerminalSize(width, height);
+    if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
     // The last screen without the pointer: its inverted cell must not stay.
     out.clear();
     Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
     WriteOut(out);
+    // Room for the leave bytes, which are written with only a short wait.
+    WaitForRoom();
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -179,22 +191,33 @@ struct TerminalBackend final : Backend {
     _exit(status);
   }
 
+  void WaitForRoom() {
+    HoldSignals(true);
+    pollfd p{OutputFd(), POLLOUT, 0};
+    if (poll(&p, 1, 0) == 0) WaitWritable(OutputFd());
+    HoldSignals(false);
+  }
+
   // Sends what changed in one write, and keeps the restore bytes in step: an end from a
   // signal handler puts the shell below the screen.
-  void Flush() {
+  void Flush(bool chooseTracking = true) {
     out.clear();
     MousePointer pointer = PointerState();
     bool wantAllMotion = caps.mouse && pointer.visible && !renderer.small;
-    if (wantAllMotion != allMotion) {
+    if (chooseTracking && wantAllMotion != allMotion) {
       out += wantAllMotion ? kAllMotionOn : kAllMotionOff;
       allMotion = wantAllMotion;
     }
     Render(renderer, Console.cells, pointer, Console.cursorColumn, Console.cursorRow, out);
     if (!out.empty()) WriteOut(out);
     lastFlushMs = CoarseMs();
-    if (renderer.heldPointer != tailPointer || renderer.small != tailSmall ||
-        renderer.height != tailHeight) {
+    // The leave bytes show the pointer's cell as it is: made again when it changes.
+    ScreenCell underPointer =
+        renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
+    if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
+        renderer.small != tailSmall || renderer.height != tailHeight) {
       tailPointer = renderer.heldPointer;
+      tailPointerCell = underPointer;
       tailSmall = renderer.small;
       tailHeight = renderer.height;
       SetLeaveTail(LeaveBytes(renderer, 0, 0));

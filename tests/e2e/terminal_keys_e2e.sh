@@ -12,6 +12,9 @@ key() {  # description, what row 7 must show, keys for send-keys...
   tm send-keys -t 0 "$@"
   expect_screen "$what" "Taste: $want " 2
 }
+expect_absent() {  # description, text
+  if screen | grep -qF -- "$2"; then fail "$1: \"$2\" is on the screen"; else ok "$1"; fi
+}
 # Each key is followed by 'a', so that a key that gives nothing cannot pass on the last one.
 modified() {  # description, scan code, keys...
   local what=$1 scan=$2
@@ -83,11 +86,7 @@ tm send-keys -t 0 S-F1
 tm send-keys -t 0 C-F1
 tm send-keys -t 0 M-F1
 sleep 0.5
-if screen | grep -q "Hilfe:"; then
-  fail "installer: Shift+F1, Ctrl+F1 and Alt+F1 open no help"
-else
-  ok "installer: Shift+F1, Ctrl+F1 and Alt+F1 open no help"
-fi
+expect_absent "installer: Shift+F1, Ctrl+F1 and Alt+F1 open no help" "Hilfe:"
 tm send-keys -t 0 F1
 expect_screen "installer: F1 opens the help" "Hilfe: Installation von TAVOREN V3.0"
 tm send-keys -t 0 Escape
@@ -112,8 +111,7 @@ sleep 0.2
 click 65 30  # below " D: ", outside the picture
 click 100 16  # right of " D: "
 sleep 0.3
-check "120x40: clicks below and beside the drive menu choose nothing" \
-  "$(screen | grep -c "nach: D:")" "0"
+expect_absent "120x40: clicks below and beside the drive menu choose nothing" "nach: D:"
 click 65 16  # " D: " itself
 expect_screen "120x40: a click on D: chooses it" "nach: D:\\T3"
 click 95 1  # beside row 1, which as a click on row 1 would cancel
@@ -128,11 +126,8 @@ expect_screen "120x40: a click beside a cross reference follows nothing" \
   "Hilfe: Installation von TAVOREN V3.0" 1
 click 10 "$row"  # on it
 sleep 0.3
-if screen | grep -q "Hilfe: Installation von TAVOREN V3.0"; then
-  fail "120x40: a click on the cross reference follows it"
-else
-  ok "120x40: a click on the cross reference follows it"
-fi
+expect_absent "120x40: a click on the cross reference follows it" \
+  "Hilfe: Installation von TAVOREN V3.0"
 tm send-keys -t 0 Escape
 expect_screen "120x40: the confirmation again" "nach: D:\\T3"
 click 60 19  # " Installieren "

@@ -73,7 +73,11 @@ parse_cells
 check "80x25 again: row 2 whole" "$(row_cells 2)" "80*░|34|47|"
 check "80x25 again: row 25 whole" "$(row_cells 25)" "80* |34|47|"
 
+# A press whose release never came (lost at a resize): no button counts as held after it.
+tm send-keys -t 0 -l $'\e[<0;20;8M'
+expect_screen "a press" "Klick: 20,8 Tasten 1"
 resize_repainted 100 30
+expect_screen "after a resize no button is held" "Maus: 20,8 Tasten 0"
 tm send-keys -t 0 c
 expect_screen "100x30: still working" "Taste: 99 'c'"
 parse_cells

@@ -92,7 +92,8 @@ void Progress() {
   installer::RestorePlainScreen();
   WriteLine(Ascii("Das Testprogramm ist zu Ende."));
   WriteLine();
-  WriteLine(Ascii("Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."));
+  WriteLine(
+      Ascii("Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."));
   Halt(7);
 }
 

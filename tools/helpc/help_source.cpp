@@ -273,8 +273,8 @@ HelpCompilation CompileHelpSource(std::string_view utf8) {
   if (c.topics.empty() && c.result.errors.empty()) c.Error(0, "the source defines no topic");
   c.IndexTopics();
   for (const SourceTopic& t : c.topics) c.CheckTopic(t);
-  std::sort(c.result.errors.begin(), c.result.errors.end(),
-            [](const auto& a, const auto& b) { return a.line < b.line; });
+  std::stable_sort(c.result.errors.begin(), c.result.errors.end(),
+                   [](const auto& a, const auto& b) { return a.line < b.line; });
   if (!c.result.errors.empty()) return c.result;
   c.Emit();
   c.result.ok = true;
