@@ -36,27 +36,30 @@ if [ $((s1 - s0)) -le 10 ]; then ok "idle at the menu: $((s1 - s0)) wake-ups in 
   fail "idle at the menu: $((s1 - s0)) wake-ups in 2 s, want at most 10"
 fi
 
-# The help viewer ignores arrows; four of them and Esc in one write close it within the Esc
-# delay (100 ms) and 20 ms, plus what reading the pane costs here.
+# More keys than polls before waiting, none with a deadline of the input decoder behind them:
+# twelve arrows (which the help viewer ignores) and a reference all go through at once. What
+# that takes, with reading the pane, is the measure for the next step.
 tm send-keys -t 0 F1
 expect_screen "the help viewer" "Querverweise:"
 sleep 0.3
-tm send-keys -t 0 -l $'\e[B\e[B\e[B\e[B\e'
-took=$(until_screen "Bitte wählen Sie das Ziellaufwerk aus" 2000)
-if [ "$took" != never ] && [ "$took" -le 160 ]; then ok "Down x4 and Esc close the viewer in $took ms"; else
-  fail "Down x4 and Esc close the viewer in $took ms, want at most 160"
-fi
-check "the drive menu again" "$(screen_text 15 63 6)" "│ C: │"
-
-# More keys than polls before waiting, none with a deadline of the input decoder behind them:
-# twelve arrows and a reference all go through at once.
-tm send-keys -t 0 F1
-expect_screen "the help viewer again" "Querverweise:"
-sleep 0.3
 tm send-keys -t 0 -l "$(printf '\e[B%.0s' 1 2 3 4 5 6 7 8 9 10 11 12)2"
-took=$(until_screen "zum Beispiel C:\T3" 1000)
-if [ "$took" != never ]; then ok "twelve arrows and 2 follow the reference in $took ms"; else
+base=$(until_screen "zum Beispiel C:\T3" 1000)
+if [ "$base" != never ]; then ok "twelve arrows and 2 follow the reference in $base ms"; else
   fail "twelve arrows and 2 did not follow the reference:"
   screen | sed 's/^/    |/'
+  base=100
 fi
+
+# Four arrows and Esc in one write close the viewer within the Esc delay (ESCDELAY, 100 ms)
+# and 20 ms, beyond what the keys above took.
+sleep 0.3
+tm send-keys -t 0 -l $'\e[B\e[B\e[B\e[B\e'
+took=$(until_screen "Bitte wählen Sie das Ziellaufwerk aus" 2000)
+limit=$((base + 100 + 20))
+if [ "$took" != never ] && [ "$took" -le $limit ]; then
+  ok "Down x4 and Esc close the viewer in $took ms"
+else
+  fail "Down x4 and Esc close the viewer in $took ms, want at most $limit"
+fi
+check "the drive menu again" "$(screen_text 15 63 6)" "│ C: │"
 e2e_finish
