@@ -230,8 +230,9 @@ TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
   EXPECT_EQ(harness::ReadFile(dir / "HELP.HIX"), "index");
 }
 
-// A link at the name that is created is removed and a regular file made in its place; what
-// it pointed to is left alone. Links on the way (a directory elsewhere) are followed.
+// A link at the name that is created (symbolic, or a second name of a file elsewhere) is
+// removed and a regular file made in its place; what it pointed to is left alone. Links on the way
+// (a directory elsewhere) are followed.
 TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
   harness::TempDir elsewhere;
   harness::WriteFile(elsewhere / "precious.txt", "the user's own file");
@@ -241,7 +242,9 @@ TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
   fs::create_symlink(elsewhere / "nothing-here", dir / "DANGLING");
   fs::create_symlink(elsewhere / "adir", dir / "TODIR");
   fs::create_symlink(elsewhere / "t3", dir / "T3");
-  for (const char* name : {"TOFILE", "dangling", "TODIR", "T3\\FILE1.EXE"}) {
+  harness::WriteFile(elsewhere / "second-name.txt", "another of the user's files");
+  fs::create_hard_link(elsewhere / "second-name.txt", dir / "HARD");
+  for (const char* name : {"TOFILE", "dangling", "TODIR", "HARD", "T3\\FILE1.EXE"}) {
     File f;
     CreateFile(f, "C:\\"_cp + String(std::string_view(name)), 1);
     ASSERT_EQ(IOResult(), 0) << name;
@@ -249,11 +252,13 @@ TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
     CloseFile(f);
     EXPECT_EQ(IOResult(), 0);
   }
-  for (const char* name : {"TOFILE", "DANGLING", "TODIR"}) {
+  for (const char* name : {"TOFILE", "DANGLING", "TODIR", "HARD"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
     EXPECT_EQ(harness::ReadFile(dir / name), "archive") << name;
   }
   EXPECT_EQ(harness::ReadFile(elsewhere / "precious.txt"), "the user's own file");
+  EXPECT_EQ(harness::ReadFile(elsewhere / "second-name.txt"), "another of the user's files")
+      << "a file with a second name elsewhere gets a new file of its own at this name";
   EXPECT_FALSE(fs::exists(elsewhere / "nothing-here"));
   EXPECT_TRUE(fs::is_empty(elsewhere / "adir"));
   EXPECT_TRUE(fs::is_symlink(dir / "T3")) << "a linked directory is followed";
@@ -283,13 +288,12 @@ TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
 // out first that it is the very file it reads.
 TEST_F(FilesTest, ReplacingLooksBeforeItTruncates) {
   harness::WriteFile(dir / "BESTELL.DOC", "order form");
-  fs::create_hard_link(dir / "BESTELL.DOC", dir / "HARDLINK.DOC");
   harness::WriteFile(dir / "OTHER.DOC", "order form");
   File source, dest, other;
   FileMode = 0;
   OpenFile(source, "C:\\BESTELL.DOC"_cp, 1);
   FileMode = 2;
-  OpenToReplace(dest, "C:\\HARDLINK.DOC"_cp, 1);
+  OpenToReplace(dest, "C:\\bestell.doc"_cp, 1);
   OpenToReplace(other, "C:\\OTHER.DOC"_cp, 1);
   ASSERT_EQ(IOResult(), 0);
   EXPECT_TRUE(SameFile(source, dest));
