@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -332,38 +330,20 @@ TEST_F(FilesTest, SyncWritesPendingDataAndReportsARefusal) {
   IOResult();
 }
 
-// The pages of a file that wait to be written to the disk, from the host's page cache
-// (cachestat, Linux 6.5); -1 where the host cannot tell.
-long long DirtyPages(const fs::path& path) {
-  struct {
-    std::uint64_t off, len;
-  } range{0, 0};
-  struct {
-    std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
-  } stat{};
-  int fd = ::open(path.c_str(), O_RDONLY);
-  long rc = fd < 0 ? -1 : ::syscall(451 /* cachestat */, fd, &range, &stat, 0);
-  if (fd >= 0) ::close(fd);
-  return rc == 0 ? static_cast<long long>(stat.dirty) : -1;
-}
-
 // While a large file is written, the disk's writeback keeps up with it: only the last few
 // MiB wait in the page cache, not the whole file until its sync.
 TEST_F(FilesTest, WritingLargeFilesKeepsFewPagesWaitingForTheDisk) {
-  struct statfs fsInfo;
-  ASSERT_EQ(statfs(dir.path.c_str(), &fsInfo), 0);
-  if (fsInfo.f_type == 0x01021994 /* tmpfs */) GTEST_SKIP() << "memory is the disk here";
   File f;
   CreateFile(f, "C:\\LARGE"_cp, 1);
   std::string block(2048, 'w');
   for (int i = 0; i < (64 << 20) / 2048; ++i) ASSERT_EQ(WriteRecords(f, block.data(), 2048), 2048u);
-  long long dirty = DirtyPages(dir / "LARGE");
+  long long dirty = harness::DirtyPages(dir / "LARGE");
   if (dirty < 0) GTEST_SKIP() << "the host does not tell a file's dirty pages";
   const long long page = ::sysconf(_SC_PAGESIZE);
   EXPECT_LE(dirty * page, 12ll << 20) << dirty << " pages of 64 MiB wait for the disk";
   SyncFile(f);
   EXPECT_EQ(IOResult(), 0);
-  EXPECT_EQ(DirtyPages(dir / "LARGE"), 0);
+  EXPECT_EQ(harness::DirtyPages(dir / "LARGE"), 0);
   CloseFile(f);
 }
 

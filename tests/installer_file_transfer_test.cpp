@@ -258,6 +258,25 @@ TEST_F(CopyScenarioTest, MissingFirstSourceIsAskedForUntilItIsThere) {
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x1F, 0x1F, 0x1F, 0x1F}));
 }
 
+// When the completion screen shows, every installed file is on the disk, not only in the
+// page cache.
+TEST_F(CopyScenarioTest, InstalledFilesAreOnTheDiskAtTheCompletionScreen) {
+  medium.WriteSources({3 << 20, 70000, 4096, 0, 1753});
+  harness::Key('i');
+  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Do([this] {
+    for (const char* dest : scenario::kDests) {
+      long long dirty = harness::DirtyPages(t3 / dest);
+      if (dirty < 0) return;  // the host cannot tell
+      EXPECT_EQ(dirty, 0) << dest;
+    }
+  });
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(t3);
+}
+
 // Rows 3 and 4 come from the same diskette: once it is in, both are copied without a prompt.
 TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
   fs::remove(medium.a / "TAVOREN3.003");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The layers hold in the built code: the DOS services and the library know no terminal, and
-# the program carries no headless console.
+# The layers hold in the built code: the device layer knows neither the library nor the
+# installer, the DOS services and the library know no terminal, the library knows no
+# installer, and the program carries no headless console.
 #   tests/layers_check.sh BUILD_DIR
 set -u
 build=$1
@@ -14,12 +15,19 @@ check() {
     fail=1
   fi
 }
-for lib in devices textui; do
+for lib in devices devices_terminal devices_headless textui; do
   [ -f "$build/lib$lib.a" ] || { echo "FAIL: no $build/lib$lib.a"; exit 1; }
+done
+for lib in devices devices_terminal devices_headless; do
+  check "lib$lib.a refers to the library or the installer" "$build/lib$lib.a" \
+    'textui::|installer::'
+done
+for lib in devices textui; do
   check "lib$lib.a refers to the terminal layer" "$build/lib$lib.a" \
     'devices::terminal::|StartTerminal|setupterm|tigetstr|tcsetattr'
   check "lib$lib.a refers to the headless console" "$build/lib$lib.a" '[Hh]eadless'
 done
+check "libtextui.a refers to the installer" "$build/libtextui.a" 'installer::'
 [ -x "$build/installer" ] || { echo "FAIL: no $build/installer"; exit 1; }
 check "the installer carries the headless console" "$build/installer" '[Hh]eadless'
 nm -C "$build/installer" | grep -q 'devices::StartTerminal' ||

@@ -119,6 +119,7 @@ TEST(ScreenImageTest, DoubleLinesKeepTheirGapThroughJunctions) {
   for (const Case& k : cases) {
     std::vector<Rect> shapes = Shapes(k.c);
     EXPECT_FALSE(covered(shapes, cx, cy)) << int(k.c);
+    // Braces: the EXPECT macros hide an if and an else.
     if (k.up) {
       for (int y = 0; y <= cy; ++y) EXPECT_FALSE(covered(shapes, cx, y)) << int(k.c) << " y " << y;
     }

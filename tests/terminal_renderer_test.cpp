@@ -481,12 +481,16 @@ TEST_F(RendererTest, PlainLinesGiveTheTextOfTheScreen) {
   ScreenBuffer b = Filled(' ', 0x07);
   Put(b, 1, 2, "Ende", 0x0F);
   Put(b, 3, 4, "gr\x81n  ", 0x1E);
-  EXPECT_EQ(PlainLines(r, b), "Ende\r\n\r\n  grün\r\n");
+  EXPECT_EQ(PlainLines(r, b), "Ende\r\n  grün\r\n");
   EXPECT_EQ(PlainLines(r, Filled(' ', 0x07)), "");
+  // A screen of windows on the desktop: the windows' text, not rows of shades.
+  ScreenBuffer desk = Filled(0xB0, 0x71);
+  Put(desk, 5, 3, "\xBA Hallo \xBA", 0x30);
+  EXPECT_EQ(PlainLines(r, desk), "    ║ Hallo ║\r\n");
   TerminalCaps latin = AnsiCaps(8, false);
   Start(latin, 70, 20);
   Put(b, 1, 5, "\xC4", 0x07);
-  EXPECT_EQ(PlainLines(r, b), "Ende\r\n\r\n  grun\r\n\x1b(0q\x1b(B\r\n");
+  EXPECT_EQ(PlainLines(r, b), "Ende\r\n  grun\r\n\x1b(0q\x1b(B\r\n");
 }
 
 TEST_F(RendererTest, LeaveBytesPutTheCursorWhereTheConsoleCursorStands) {

@@ -25,7 +25,7 @@ failed=0
 
 # run NAME DIR CTEST-OPTIONS -- CMAKE-OPTIONS: configure, build, test, and note the outcome.
 run() {
-  local name=$1 dir=$2 ctest_options=() line
+  local name=$1 dir=$2 ctest_options=() line start=$SECONDS
   shift 2
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     ctest_options+=("$1")
@@ -39,7 +39,7 @@ run() {
     return
   fi
   if ! cmake --build "$dir" 2>&1 | tee "$dir/build.log"; then
-    line=$(grep -m1 'error' "$dir/build.log" || grep -m1 FAILED "$dir/build.log")
+    line=$(grep -m1 'error:' "$dir/build.log" || grep -m1 FAILED "$dir/build.log")
     summary+=("$name: the build failed: ${line:-see $dir/build.log}")
     failed=1
     return
@@ -47,9 +47,11 @@ run() {
   (cd "$dir" && ctest --output-on-failure -j "$tests" "${ctest_options[@]}") | tee "$dir/check.log"
   local status=${PIPESTATUS[0]}
   line=$(grep -E 'tests passed|No tests were found' "$dir/check.log" | tail -1)
-  summary+=("$name: ${line:-ctest gave no summary}")
+  summary+=("$name ($((SECONDS - start)) s): ${line:-ctest gave no summary}")
   while IFS= read -r line; do summary+=("    $line"); done < <(
     sed -n '/The following tests FAILED:/,$p' "$dir/check.log" | grep -E '^[[:space:]]+[0-9]+ - ')
+  line=$(grep -c 'warning:' "$dir/build.log")
+  [ "$line" -eq 0 ] || summary+=("    $line compiler warnings in what was compiled: $dir/build.log")
   [ "$status" -eq 0 ] || failed=1
 }
 
@@ -72,4 +74,5 @@ run "g++ Release, unit tests" build-release -LE e2e -- -DCMAKE_CXX_COMPILER=g++ 
 echo
 echo "== summary"
 printf '  %s\n' "${summary[@]}"
+echo "  whole run: $SECONDS s"
 exit $failed

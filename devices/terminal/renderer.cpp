@@ -257,22 +257,17 @@ std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow) {
 }
 
 std::string PlainLines(const Renderer& r, const ScreenBuffer& cells) {
+  // The desktop's shades are background, not text: a screen of windows gives their text.
   auto blank = [&](ScreenCell c) {
     return c.character == ' ' || c.character == 0 || c.character == 0xFF ||
-           r.styles[c.attribute].blank;
+           (c.character >= 0xB0 && c.character <= 0xB2) || r.styles[c.attribute].blank;
   };
-  auto rowLength = [&](int row) {
-    int n = kColumns;
-    while (n > 0 && blank(cells[row * kColumns + n - 1])) --n;
-    return n;
-  };
-  int first = 0, last = kRows - 1;
-  while (first < kRows && rowLength(first) == 0) ++first;
-  while (last >= first && rowLength(last) == 0) --last;
   std::string out;
-  bool acs = false;
-  for (int row = first; row <= last; ++row) {
-    int length = rowLength(row);
+  for (int row = 0; row < kRows; ++row) {
+    int length = kColumns;
+    while (length > 0 && blank(cells[row * kColumns + length - 1])) --length;
+    if (length == 0) continue;
+    bool acs = false;
     for (int column = 0; column < length; ++column) {
       ScreenCell c = cells[row * kColumns + column];
       const Glyph& g = blank(c) ? r.glyphs[' '] : r.glyphs[c.character];
@@ -282,7 +277,6 @@ std::string PlainLines(const Renderer& r, const ScreenBuffer& cells) {
       out.append(g.bytes, g.length);
     }
     if (acs) out += r.caps.rmacs;
-    acs = false;
     out += "\r\n";
   }
   return out;

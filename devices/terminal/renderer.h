@@ -84,8 +84,8 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
 // console cursor stands (on the line below the screen when it is off the screen).
 std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow);
 
-// The screen's text as plain lines, for a terminal too small to show it: the rows from the
-// first to the last one with text, blanks at the ends of rows dropped, no colours.
+// The screen's text as plain lines, for a terminal too small to show it: the rows with text,
+// blanks (and the desktop's shades) at the ends of rows dropped, no colours.
 std::string PlainLines(const Renderer& r, const ScreenBuffer& cells);
 
 }  // namespace devices::terminal

@@ -91,7 +91,7 @@ void HandleFatal(int sig) {
   sigaction(sig, &action, &previousFatal[sig]);
 }
 
-// The parent process group, session and process group of a process, from /proc.
+// The parent, process group and session of a process, from /proc.
 bool ReadStat(pid_t pid, pid_t& parent, pid_t& group, pid_t& session) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));

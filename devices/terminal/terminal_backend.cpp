@@ -150,7 +150,9 @@ struct TerminalBackend final : Backend {
     NoteActivity(idle);
     if (SignalsPending()) ActOnSignals();
     if (CoarseMs() - lastFlushMs < kFlushInterval.count()) return;
-    Flush();
+    // In the middle of drawing the pointer may be hidden only for the moment: the tracking
+    // mode is chosen where input is polled.
+    Flush(false);
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
     if (w.input) ReadInput();
@@ -198,11 +200,11 @@ struct TerminalBackend final : Backend {
 
   // Sends what changed in one write, and keeps the restore bytes in step: an end from a
   // signal handler puts the shell below the screen.
-  void Flush() {
+  void Flush(bool chooseTracking = true) {
     out.clear();
     MousePointer pointer = PointerState();
     bool wantAllMotion = caps.mouse && pointer.visible && !renderer.small;
-    if (wantAllMotion != allMotion) {
+    if (chooseTracking && wantAllMotion != allMotion) {
       out += wantAllMotion ? kAllMotionOn : kAllMotionOff;
       allMotion = wantAllMotion;
     }

@@ -78,6 +78,17 @@ for sig in TERM HUP QUIT INT; do
     "3* |30|46|"
 done
 
+# Ctrl-C while a button is held in a menu (it waits for the release): still the end.
+e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+expect_screen "Ctrl-C, button held: the program is up" "Taste: -"
+tm send-keys -t 0 m
+expect_screen "Ctrl-C, button held: the menu" "│ Zwei │"
+tm send-keys -t 0 -l $'\e[<0;32;18M'
+sleep 0.2
+tm send-keys -t 0 C-c
+check "Ctrl-C, button held: status 255" "$(exit_status)" 255
+terminal_is_normal "Ctrl-C, button held"
+
 # Ctrl-C at the installer's drive menu: the caret row and the shell's row in plain colours.
 make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"
@@ -146,10 +157,20 @@ expect_screen "small at the end: the notice" "Das Fenster hat jetzt 70x20 Zeiche
 check "small at the end: exit status" "$(exit_status)" 7
 expect_screen "small at the end: the prompt comes" "[PROMPT]"
 check "small at the end: row 4" "$(screen_row 4)" "Das Testprogramm ist zu Ende."
-check "small at the end: row 5" "$(screen_row 5)" ""
-check "small at the end: rows 6 and 7, wrapped" "$(screen_row 6)$(screen_row 7)" \
+check "small at the end: rows 5 and 6, wrapped" "$(screen_row 5)$(screen_row 6)" \
   "Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."
-check "small at the end: the prompt after the text" "$(screen_row 8)" "[PROMPT]"
+check "small at the end: the prompt after the text" "$(screen_row 7)" "[PROMPT]"
+
+# Ctrl-C behind the notice: it still ends the program, and the window's text is given, not
+# the desktop's pattern.
+E2E_WIDTH=70 E2E_HEIGHT=20 e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+expect_screen "Ctrl-C while small: the notice" "Strg+C beendet das Programm."
+tm send-keys -t 0 C-c
+check "Ctrl-C while small: status 255" "$(exit_status)" 255
+expect_screen "Ctrl-C while small: the prompt comes" "[PROMPT]"
+expect_screen "Ctrl-C while small: the window's text" "║ Grüße aus dem Testprogramm"
+check "Ctrl-C while small: no row of the desktop's pattern" "$(screen | grep -c '░░░░')" 0
+terminal_is_normal "Ctrl-C while small"
 terminal_is_normal "small at the end"
 
 # A fault: the terminal is restored, then the signal acts as it would have.

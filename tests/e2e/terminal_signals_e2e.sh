@@ -88,6 +88,8 @@ check "100x30: nothing below it" "$(screen_row 26)" ""
 resize_repainted 80 25
 
 pid=$(program_pid)
+tm send-keys -t 0 -l $'\e[<0;30;9M'
+expect_screen "a press before the stop" "Klick: 30,9 Tasten 1"
 kill -TSTP "$pid"
 if wait_mode icanon && has_mode echo; then ok "SIGTSTP: line mode and echo are back"; else
   fail "SIGTSTP: stty: $(tty_modes)"
@@ -102,6 +104,7 @@ if wait_mode -icanon && has_mode -echo; then ok "SIGCONT: raw mode again"; else
   fail "SIGCONT: stty: $(tty_modes)"
 fi
 expect_screen "SIGCONT: the screen is painted anew" "Grüße aus dem Testprogramm"
+expect_screen "SIGCONT: no button is held any more" "Maus: 30,9 Tasten 0"
 tm send-keys -t 0 d
 expect_screen "SIGCONT: keys work again" "Taste: 100 'd'"
 if screen | grep -q "garbage"; then fail "SIGCONT: the garbage is gone"; else ok "SIGCONT: the garbage is gone"; fi

@@ -1,14 +1,16 @@
 // libFuzzer target: the terminal input decoder over arbitrary bytes that arrive in bursts, each
-// at its own time. Every burst is fed whole, then again split where the input says (with extra
-// looks at the clock between bursts), then again one byte at a time. All three must give the
-// same events; no unfinished input may grow without bound or wait past its deadline; every
-// mouse event lies inside the 80x25 screen.
+// at its own time. Every burst is fed whole; then again split where the input says, the pieces
+// coming a little apart (never as long as the Esc wait), with extra looks at the clock between
+// bursts; then again one byte at a time. All three must give the same events; no unfinished
+// input may grow without bound or wait past its deadline; every mouse event lies inside the
+// 80x25 screen.
 //
 // Input: a flags byte (bits 0-1: the code set of typed text, bit 2: the terminal has key
 // strings), the Esc wait in milliseconds less one (as ESCDELAY gives it), then bursts until the
 // input ends. A burst: the milliseconds since the previous one, its length, its bytes, a count
-// of cuts (low 3 bits) and of extra ticks (next 2 bits), then one byte per cut (where, modulo
-// the length) and per tick (milliseconds into the gap).
+// of cuts (low 3 bits) and of extra ticks (next 2 bits), then two bytes per cut (where, modulo
+// the length; the milliseconds before the rest comes, modulo the Esc wait) and one per tick
+// (milliseconds into the gap).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -35,7 +37,11 @@ constexpr std::size_t kMaxPending = 64;
 struct Burst {
   milliseconds gap{0};
   std::string bytes;
-  std::vector<std::size_t> cuts;    // ascending, inside the burst
+  struct Cut {
+    std::size_t at;
+    milliseconds delay;  // before the bytes from 'at' on come
+  };
+  std::vector<Cut> cuts;            // ascending, inside the burst
   std::vector<milliseconds> ticks;  // ascending, inside the gap before the burst
 };
 
@@ -74,11 +80,15 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
     r.size -= length;
     std::uint8_t counts = r.Byte();
     int cuts = counts & 7, ticks = (counts >> 3) & 3;
-    for (int i = 0; i < cuts; ++i)
-      if (!b.bytes.empty()) b.cuts.push_back(r.Byte() % b.bytes.size());
+    for (int i = 0; i < cuts; ++i) {
+      std::size_t at = r.Byte();
+      milliseconds delay(r.Byte() % in.escapeWait.count());
+      if (!b.bytes.empty()) b.cuts.push_back({at % b.bytes.size(), delay});
+    }
     for (int i = 0; i < ticks; ++i)
       if (b.gap.count() > 0) b.ticks.push_back(milliseconds(r.Byte() % b.gap.count()));
-    std::sort(b.cuts.begin(), b.cuts.end());
+    std::sort(b.cuts.begin(), b.cuts.end(),
+              [](const Burst::Cut& x, const Burst::Cut& y) { return x.at < y.at; });
     std::sort(b.ticks.begin(), b.ticks.end());
     in.bursts.push_back(std::move(b));
   }
@@ -165,21 +175,28 @@ std::vector<InputEvent> Decode(const Input& in, Split split) {
         CheckState(d);
       }
     now += b.gap;
-    std::vector<std::string_view> pieces;
+    // Pieces and the delay before each; an empty piece is no read at all.
+    std::vector<std::pair<std::string_view, milliseconds>> pieces;
     std::string_view bytes = b.bytes;
     if (split == Split::kWhole) {
-      pieces.push_back(bytes);
+      pieces.push_back({bytes, milliseconds(0)});
     } else if (split == Split::kCuts) {
       std::size_t from = 0;
-      for (std::size_t cut : b.cuts) {
-        pieces.push_back(bytes.substr(from, cut - from));
-        from = cut;
+      milliseconds delay(0);
+      for (const Burst::Cut& cut : b.cuts) {
+        if (cut.at == from) continue;
+        pieces.push_back({bytes.substr(from, cut.at - from), delay});
+        from = cut.at;
+        delay = cut.delay;
       }
-      pieces.push_back(bytes.substr(from));
+      pieces.push_back({bytes.substr(from), delay});
     } else {
-      for (std::size_t i = 0; i < bytes.size(); ++i) pieces.push_back(bytes.substr(i, 1));
+      for (std::size_t i = 0; i < bytes.size(); ++i)
+        pieces.push_back({bytes.substr(i, 1), milliseconds(0)});
     }
-    for (std::string_view piece : pieces) {
+    for (auto [piece, delay] : pieces) {
+      if (piece.empty()) continue;
+      now += delay;
       devices::terminal::Feed(d, piece, now, events);
       CheckState(d);
     }

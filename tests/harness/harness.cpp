@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -308,6 +310,21 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+long long DirtyPages(const std::filesystem::path& path) {
+  struct statfs fsInfo;
+  if (statfs(path.c_str(), &fsInfo) != 0 || fsInfo.f_type == 0x01021994 /* tmpfs */) return -1;
+  struct {
+    std::uint64_t off, len;
+  } range{0, 0};
+  struct {
+    std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+  } stat{};
+  int fd = ::open(path.c_str(), O_RDONLY);
+  long rc = fd < 0 ? -1 : ::syscall(451 /* cachestat */, fd, &range, &stat, 0);
+  if (fd >= 0) ::close(fd);
+  return rc == 0 ? static_cast<long long>(stat.dirty) : -1;
 }
 
 bool MakeDevice(const std::filesystem::path& path, unsigned major, unsigned minor) {

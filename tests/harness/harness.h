@@ -116,6 +116,10 @@ void MapDrives(const std::string& dosDrives, const std::string& dosFree,
 
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 
+// The pages of a file that wait to be written to the disk, from the host's page cache
+// (cachestat, Linux 6.5); -1 where the host cannot tell, or keeps its files in memory.
+long long DirtyPages(const std::filesystem::path& path);
+
 // A character device node (major, minor) at path, as root may make one; false where the host
 // forbids it (a container without the right), and the test leaves the device out.
 bool MakeDevice(const std::filesystem::path& path, unsigned major, unsigned minor);

@@ -205,8 +205,7 @@ void Compiler::See(std::string_view rest, int lineNo) {
     if (auto number = Number(word))
       topics.back().refs.push_back({lineNo, *number});
     else
-      Error(lineNo,
-            std::string(1, '\'').append(word).append("' is not a topic number (0 to 65535)"));
+      Error(lineNo, std::string("'").append(word).append("' is not a topic number (0 to 65535)"));
   }
 }
 
