@@ -44,7 +44,7 @@ void SetKeysHeld(bool held) {
 }
 
 bool KeysHeld() {
-  return heldAbove || scanPending || !buffer.empty();
+  return heldAbove;
 }
 
 bool KeyPressed() {

@@ -29,7 +29,9 @@ void DeliverBreak();
 // Set by a caller that moves keystrokes from here into a queue of its own, while that queue
 // holds keys: it has keys to hand out, so a "key available?" poll must not wait for input.
 void SetKeysHeld(bool held);
-// Whether keys wait anywhere: held by the caller, or in the buffer here.
+// Whether the caller holds keys. Keys in the buffer here do not count: whoever asks for a key
+// gets them without a poll, and a program that does not ask (waiting for a mouse button's
+// release) may well wait for input.
 bool KeysHeld();
 
 // Acts on a pending Ctrl-Break (never returns then).

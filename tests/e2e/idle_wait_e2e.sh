@@ -18,6 +18,7 @@ until_screen() {
   echo never
   return 1
 }
+cpu_ms() { awk '{ print int($1 / 1000000) }' "/proc/$1/schedstat"; }
 switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
 
 make_medium "$build" 3000 1000 2048 0 || exit 1
@@ -62,4 +63,21 @@ else
   fail "Down x4 and Esc close the viewer in $took ms, want at most $limit"
 fi
 check "the drive menu again" "$(screen_text 15 63 6)" "│ C: │"
+
+# A key typed while the mouse button is held on a drive: the wait for the release still
+# sleeps, with the key kept for later; the release chooses the drive.
+tm send-keys -t 0 -l $'\e[<0;65;15M'
+sleep 0.3
+tm send-keys -t 0 x
+sleep 0.3
+c0=$(cpu_ms "$pid") s0=$(switches "$pid")
+sleep 1
+c1=$(cpu_ms "$pid") s1=$(switches "$pid")
+if [ $((c1 - c0)) -le 20 ] && [ $((s1 - s0)) -le 10 ]; then
+  ok "button held, key typed: $((c1 - c0)) ms CPU and $((s1 - s0)) wake-ups in 1 s"
+else
+  fail "button held, key typed: $((c1 - c0)) ms CPU and $((s1 - s0)) wake-ups in 1 s, want at most 20 and 10"
+fi
+tm send-keys -t 0 -l $'\e[<0;65;15m'
+expect_screen "the release chooses C:" "nach: C:\\T3"
 e2e_finish
