@@ -331,8 +331,7 @@ void TruncateFile(File& file) {
   // replaced and writes all of it out when it is closed, and the copy then waits for the disk.
   struct stat st;
   bool empty = fstat(file.descriptor, &st) == 0 && st.st_size == 0;
-  if ((!empty && ::ftruncate(file.descriptor, 0) != 0) ||
-      ::lseek(file.descriptor, 0, SEEK_SET) < 0)
+  if ((!empty && ::ftruncate(file.descriptor, 0) != 0) || ::lseek(file.descriptor, 0, SEEK_SET) < 0)
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 
@@ -486,7 +485,8 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
   // What the source holds read ahead goes first, then the kernel moves the rest.
   FileBuffer& ahead = *from.buffer;
   if (ahead.mode == FileBuffer::Mode::kReading && ahead.begin < ahead.end) {
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
+    std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
     std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
     ahead.begin += n;
     from.position += n;
