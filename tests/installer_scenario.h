@@ -185,7 +185,8 @@ struct BarRecorder : devices::Backend {
   // The run of full blocks from column 9.
   static int Shown(int row) {
     int n = 0;
-    while (n < 61 && devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
+    while (n < 61 &&
+           devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
       ++n;
     return n;
   }
