@@ -21,7 +21,8 @@ for them in the directory of its own file, whatever the current directory is.
 When an archive cannot be opened it asks for the diskette that holds it, until
 the file is there.
 
-The terminal must have at least 80 x 25 cells. Keys: the arrows move the bar
+The terminal must have at least 80 x 25 cells; a smaller window shows a notice
+and keys do nothing until it is large enough. Keys: the arrows move the bar
 and Enter chooses; an item's highlighted letter chooses at once (the drive
 letter in the drive menu); at the confirmation I installs, A or Esc cancels;
 Enter or O confirms a message; F1 opens help and Esc closes it; Ctrl+C ends
@@ -40,6 +41,10 @@ Environment:
               8 colours gets the monochrome scheme.
   ESCDELAY    milliseconds after which a lone Esc byte counts as the Esc key
               (default 100).
+  LC_ALL, LC_CTYPE, LANG
+              the locale, whose code set decides the characters sent: UTF-8
+              gives Unicode glyphs, ISO-8859-1/-15 umlauts as Latin bytes and
+              frames from the line-drawing set, others line drawing and ASCII.
 
 Help files: F1 reads HELP.HIX and HELP.HLP from the current DOS directory: the
 working directory when a drive holds it, else the program's own directory.

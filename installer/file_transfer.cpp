@@ -48,6 +48,51 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
   devices::FileMode = kReadWrite;
 }
 
+// Copies the source's bytes from the start, drawing the file bar before each 2048-byte block
+// as it counts them (one block ahead of the data, and once more for the read that finds the
+// end); a failure ends the process with its report.
+void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
+              const String& sourceName, const String& destName) {
+  std::int64_t counter = 0, copied = 0;
+
+  // The bulk moves in runs inside the host's kernel, each drawn afterwards block by block as
+  // the loop below draws its blocks; the loop takes over at the end of the source.
+  std::uint32_t run = kShortestRun;
+  for (;;) {
+    auto start = std::chrono::steady_clock::now();
+    devices::CopyCount c = devices::CopyRecords(source, dest, run);
+    bool failed = devices::IOResult() != 0;
+    for (std::uint32_t block = 0; block < c.read; block += kBlockSize) {
+      counter += kBlockSize;
+      ShowFileBar(FileFraction(counter, size));
+    }
+    if (failed && c.readFailed) ReadFailed(sourceName);
+    if (failed || c.written != c.read) WriteFailed(destName);
+    copied += c.read;
+    if (c.read < run) break;
+    // Short runs on a slow disk keep Ctrl-C and the bars live; long ones cost fewer calls.
+    auto took = std::chrono::steady_clock::now() - start;
+    if (took < kQuickRun && run < kLongestRun) run *= 2;
+    if (took > kSlowRun && run > kShortestRun) run /= 2;
+  }
+
+  char buffer[kBlockSize];
+  for (;;) {
+    counter += kBlockSize;
+    ShowFileBar(FileFraction(counter, size));
+    std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
+    if (devices::IOResult() != 0) ReadFailed(sourceName);
+    // The end before the size found at opening: the source shrank while it was read.
+    if (got == 0 && copied < size) ReadFailed(sourceName);
+    std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
+    if (devices::IOResult() != 0) WriteFailed(destName);
+    // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
+    if (stored != got) WriteFailed(destName);
+    if (got == 0) break;
+    copied += got;
+  }
+}
+
 }  // namespace
 
 void CopyInstallFiles() {
@@ -87,45 +132,8 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   // Sizes and counters are 64-bit: archives above 2 GiB neither overflow nor upset the bar.
   std::int64_t size = devices::FileSize(source);
   devices::IOResult();  // a failed size query is of no consequence
-  std::int64_t counter = 0, copied = 0;
   ShowFileLine(destName);
-
-  // The bulk moves in runs inside the host's kernel, each drawn afterwards block by block as
-  // the loop below draws its blocks; the loop takes over at the end of the source.
-  std::uint32_t run = kShortestRun;
-  for (;;) {
-    auto start = std::chrono::steady_clock::now();
-    devices::CopyCount c = devices::CopyRecords(source, dest, run);
-    bool failed = devices::IOResult() != 0;
-    for (std::uint32_t block = 0; block < c.read; block += kBlockSize) {
-      counter += kBlockSize;
-      ShowFileBar(FileFraction(counter, size));
-    }
-    if (failed && c.readFailed) ReadFailed(sourceName);
-    if (failed || c.written != c.read) WriteFailed(destName);
-    copied += c.read;
-    if (c.read < run) break;
-    // Short runs on a slow disk keep Ctrl-C and the bars live; long ones cost fewer calls.
-    auto took = std::chrono::steady_clock::now() - start;
-    if (took < kQuickRun && run < kLongestRun) run *= 2;
-    if (took > kSlowRun && run > kShortestRun) run /= 2;
-  }
-
-  char buffer[kBlockSize];
-  for (;;) {
-    counter += kBlockSize;
-    ShowFileBar(FileFraction(counter, size));
-    std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
-    if (devices::IOResult() != 0) ReadFailed(sourceName);
-    // The end before the size found at opening: the source shrank while it was read.
-    if (got == 0 && copied < size) ReadFailed(sourceName);
-    std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
-    if (devices::IOResult() != 0) WriteFailed(destName);
-    // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
-    if (stored != got) WriteFailed(destName);
-    if (got == 0) break;
-    copied += got;
-  }
+  CopyData(source, dest, size, sourceName, destName);
   ClearFileLine();
 
   devices::CloseFile(source);

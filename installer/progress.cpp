@@ -54,7 +54,8 @@ void ShowFill(std::uint8_t row, double fraction) {
     // An empty console write still notices Ctrl-Break and lets the terminal catch up, as the
     // write it stands for would have; the cursor is remembered where that write left it.
     devices::Write(std::string_view());
-    textui::SavedCursor = textui::CursorPosition{static_cast<std::uint8_t>(kBarColumn + cells), row};
+    textui::SavedCursor =
+        textui::CursorPosition{static_cast<std::uint8_t>(kBarColumn + cells), row};
     return;
   }
   String fill = FullBar();

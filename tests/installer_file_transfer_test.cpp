@@ -160,26 +160,14 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
-// Passes everything to the harness's headless console and presses Ctrl-C after a number of
-// console writes, or at the first write after which the condition holds.
-struct BreakAfterWrites : devices::Backend {
-  devices::HeadlessBackend& inner = harness::Backend();
+// Presses Ctrl-C after a number of console writes, or at the first write after which the
+// condition holds.
+struct BreakAfterWrites : harness::Relay {
   int left;
   std::function<bool()> when;
-  explicit BreakAfterWrites(int writes) : left(writes) { devices::UseBackend(this); }
+  explicit BreakAfterWrites(int writes) : left(writes) {}
   explicit BreakAfterWrites(std::function<bool()> condition)
-      : left(-1), when(std::move(condition)) {
-    devices::UseBackend(this);
-  }
-  ~BreakAfterWrites() override { devices::UseBackend(&inner); }
-  bool Hercules() override { return inner.Hercules(); }
-  int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
-  void Beep() override { inner.Beep(); }
-  [[noreturn]] void End(std::uint8_t status) override {
-    inner.End(status);
-    std::abort();  // the headless End does not return
-  }
+      : left(-1), when(std::move(condition)) {}
   void Drawn() override {
     inner.Drawn();
     if (when ? when() : --left == 0) {

@@ -46,21 +46,10 @@ void WriteHelpFiles(const fs::path& dir) {
 }
 
 // Every screen the console offers to the backend, from the moment it is armed.
-struct FrameRecorder : devices::Backend {
-  devices::HeadlessBackend& inner = harness::Backend();
+struct FrameRecorder : harness::Relay {
   bool armed = false;
   std::vector<devices::ScreenBuffer> frames;
 
-  FrameRecorder() { devices::UseBackend(this); }
-  ~FrameRecorder() override { devices::UseBackend(&inner); }
-  bool Hercules() override { return inner.Hercules(); }
-  int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
-  void Beep() override { inner.Beep(); }
-  [[noreturn]] void End(std::uint8_t status) override {
-    inner.End(status);
-    std::abort();
-  }
   void Drawn() override {
     if (armed) frames.push_back(devices::Console.cells);
   }

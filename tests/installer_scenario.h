@@ -158,22 +158,11 @@ inline void ExpectPlainScreen() {
 // file bar (row 17) and the overall bar (row 20): the number of full blocks written from
 // column 9. A fill the bar shows already is not written again, only a console write of
 // nothing is made with the cursor parked: then the fill the bar shows counts.
-struct BarRecorder : devices::Backend {
-  devices::HeadlessBackend& inner = harness::Backend();
+struct BarRecorder : harness::Relay {
   std::vector<int> fileFills, overallFills;
   std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
   std::function<void()> onFileFill;  // run after each file bar drawn, e.g. to change a file
 
-  BarRecorder() { devices::UseBackend(this); }
-  ~BarRecorder() override { devices::UseBackend(&inner); }
-  bool Hercules() override { return inner.Hercules(); }
-  int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
-  void Beep() override { inner.Beep(); }
-  [[noreturn]] void End(std::uint8_t status) override {
-    inner.End(status);
-    std::abort();  // the headless End does not return
-  }
   void Drawn() override {
     const auto& c = devices::Console;
     if (c.cursorColumn == devices::kColumns + 1 && c.cursorRow == devices::kRows) {
@@ -185,7 +174,8 @@ struct BarRecorder : devices::Backend {
   // The run of full blocks from column 9.
   static int Shown(int row) {
     int n = 0;
-    while (n < 61 && devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
+    while (n < 61 &&
+           devices::Console.cells[(row - 1) * devices::kColumns + 8 + n].character == 0xDB)
       ++n;
     return n;
   }

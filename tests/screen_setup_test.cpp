@@ -114,19 +114,8 @@ TEST(ScreenSetupTest, OperationsThatKeepTheColoursKeepTheBlinkBit) {
 }
 
 // Records the top-left cell whenever the console offers its drawing to the backend.
-struct TopLeftRecorder : devices::Backend {
-  devices::HeadlessBackend& inner = harness::Backend();
+struct TopLeftRecorder : harness::Relay {
   std::vector<devices::ScreenCell> seen;
-  TopLeftRecorder() { devices::UseBackend(this); }
-  ~TopLeftRecorder() override { devices::UseBackend(&inner); }
-  bool Hercules() override { return inner.Hercules(); }
-  int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
-  void Beep() override { inner.Beep(); }
-  [[noreturn]] void End(std::uint8_t status) override {
-    inner.End(status);
-    std::abort();
-  }
   void Drawn() override { seen.push_back(devices::Console.cells[0]); }
 };
 

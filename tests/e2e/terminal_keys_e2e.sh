@@ -74,7 +74,9 @@ expect_screen "ESCDELAY=1000: the program is up" "Taste: -"
 tm send-keys -t 0 -l $'\e'
 sleep 0.3
 key "ESCDELAY=1000: an arrow with its bytes 300 ms apart is the arrow" "0 Scan 0x50" -l '[B'
-key "ESCDELAY=1000: Esc alone is still Esc, after the wait" "27 '?'" Escape
+# The wait is a second: give the screen a few more under load.
+tm send-keys -t 0 Escape
+expect_screen "ESCDELAY=1000: Esc alone is still Esc, after the wait" "Taste: 27 '?' " 5
 tm send-keys -t 0 x
 check "ESCDELAY=1000: ends with its status" "$(exit_status)" 7
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -374,6 +375,11 @@ FifoUnblocker::~FifoUnblocker() {
   }
   state->cv.notify_one();
   state->thread.join();
+}
+
+void Relay::End(std::uint8_t status) {
+  inner.End(status);
+  std::abort();  // the headless End does not return
 }
 
 }  // namespace harness

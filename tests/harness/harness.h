@@ -31,6 +31,22 @@ devices::HeadlessBackend& Boot(const Machine& machine = {});
 devices::HeadlessBackend& StartUI(const Machine& machine = {});
 devices::HeadlessBackend& Backend();
 
+// A backend in use while it lives that passes everything on to the harness's headless console;
+// a test overrides Drawn to look at each drawing the console offers.
+struct Relay : devices::Backend {
+  devices::HeadlessBackend& inner = harness::Backend();
+  Relay() { devices::UseBackend(this); }
+  ~Relay() override { devices::UseBackend(&inner); }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  bool Hercules() override { return inner.Hercules(); }
+  int MouseButtons() override { return inner.MouseButtons(); }
+  void Pump(bool wait) override { inner.Pump(wait); }
+  void Drawn() override { inner.Drawn(); }
+  void Beep() override { inner.Beep(); }
+  [[noreturn]] void End(std::uint8_t status) override;
+};
+
 // Extended-key scan codes, and the character codes of Enter and Esc.
 using devices::scan::kDown, devices::scan::kF1, devices::scan::kLeft, devices::scan::kRight,
     devices::scan::kUp;
