@@ -106,7 +106,24 @@ void WriteUnchecked(std::string_view text) {
 
 }  // namespace
 
+// Whether a row below the cursor shows anything: a character, or a colour behind a blank.
+bool ShownBelowCursor() {
+  for (int row = Console.cursorRow + 1; row <= kRows; ++row)
+    for (int col = 1; col <= kColumns; ++col) {
+      ScreenCell cell = Console.cells[(row - 1) * kColumns + (col - 1)];
+      if ((cell.character != ' ' && cell.character != 0) || (cell.attribute & 0x70) != 0)
+        return true;
+    }
+  return false;
+}
+
 void WriteBreakReport() {
+  // Noticed while a picture is being drawn, the report (and the shell after it) would land in
+  // the middle of it and the shell would write over the rows below: it goes below the screen.
+  if (ShownBelowCursor()) {
+    Console.cursorRow = Console.windowBottom;
+    Console.cursorColumn = kColumns + 1;
+  }
   // Plain colours: the rows that the line ends scroll in stay for the shell after the end.
   Console.attribute = 0x07;
   // With the cursor parked past the screen's edge the caret would land off the screen.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/io_status.h"
+#include "devices/keyboard.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -124,6 +125,31 @@ TEST_F(ConsoleTest, CtrlBreakWithTheCursorParkedStartsTheReportOnANewLine) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(Row(24), harness::Pad("^C"));
   EXPECT_EQ(Row(1), harness::Pad("")) << "scrolled up twice";
+  EXPECT_EQ(WhereY(), 25);
+}
+
+// Ctrl-C noticed by a write in the middle of a picture (a progress bar being drawn): the report
+// and so the shell's prompt go below the screen, not into the window over the rows below.
+TEST_F(ConsoleTest, CtrlBreakInTheMiddleOfAPictureReportsBelowIt) {
+  SetWindow(1, 1, 81, 25);
+  TextBackground(7);
+  TextColor(0);
+  GotoXY(1, 25);
+  Write(std::string_view("status"));
+  TextBackground(3);
+  GotoXY(9, 16);
+  Write(std::string_view("Datei: FILE2.EXE ..."));
+  GotoXY(9, 17);
+  DeliverBreak();
+  auto r = harness::Run([] { Write(std::string_view("bar")); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(Row(14), harness::Pad("        Datei: FILE2.EXE ...")) << "scrolled up twice";
+  EXPECT_EQ(Row(15), harness::Pad("")) << "nothing written where the bar was to come";
+  EXPECT_EQ(Row(23), harness::Pad("status"));
+  EXPECT_EQ(Row(24), harness::Pad("^C"));
+  EXPECT_EQ(harness::Attr(1, 24), 0x07);
+  EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 25);
 }
 

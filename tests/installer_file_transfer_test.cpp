@@ -160,13 +160,21 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
-// Presses Ctrl-C after a number of console writes.
+// Presses Ctrl-C after a number of console writes, or at the first write after which the
+// condition holds.
 struct BreakAfterWrites : harness::Relay {
   int left;
+  std::function<bool()> when;
   explicit BreakAfterWrites(int writes) : left(writes) {}
+  explicit BreakAfterWrites(std::function<bool()> condition)
+      : left(-1), when(std::move(condition)) {}
   void Drawn() override {
     inner.Drawn();
-    if (--left == 0) devices::DeliverBreak();
+    if (when ? when() : --left == 0) {
+      when = nullptr;
+      left = -1;
+      devices::DeliverBreak();
+    }
   }
 };
 
@@ -185,6 +193,25 @@ TEST_F(FileTransferTest, CtrlBreakDuringALongCopyEndsItAtOnce) {
   EXPECT_GE(copied.size(), 1000u * 2048 / 2);
   EXPECT_LE(copied.size(), 8u << 20);
   EXPECT_TRUE(copied == content.substr(0, copied.size()));
+}
+
+// Ctrl-C noticed as the file line is drawn, in the middle of the progress window: the caret
+// and the shell's prompt go below the screen, the window's rows stay as they were shown.
+TEST_F(FileTransferTest, CtrlBreakWhileTheFileLineIsDrawnReportsBelowTheScreen) {
+  harness::WriteFile(medium.a / "SRC.BIN", scenario::Content(3, 5000));
+  OpenProgressWindow();
+  ShowOverallFrame();
+  BreakAfterWrites breaker([] { return harness::Text(9, 16, 6) == "Datei:"; });
+  auto r = harness::Run([] { CopyFile("SRC.BIN"_cp, "dst.bin"_cp, "TAVOREN Disk 1"_cp); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 255);
+  // Two rows up: the line end before the caret and the one after it.
+  EXPECT_EQ(harness::Text(9, 14, 20), "Datei: DST.BIN ...  ");
+  EXPECT_EQ(harness::Text(9, 15, 3), "   ") << "the empty bar was not drawn";
+  EXPECT_EQ(harness::Text(9, 17, 25), "Installationsfortschritt:");
+  EXPECT_EQ(Row(24), harness::Pad("^C"));
+  EXPECT_EQ(devices::WhereX(), 1);
+  EXPECT_EQ(devices::WhereY(), 25);
 }
 
 // The whole installation from A: to C:, started with Install at the confirmation.
