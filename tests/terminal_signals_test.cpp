@@ -1,8 +1,13 @@
 // Whether a stop could ever end: decided from the process groups, in children placed as a
 // shell with job control places a job and as a terminal starts a program directly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "devices/terminal/signals.h"
 
@@ -44,6 +49,65 @@ TEST(JobControl, AMemberWhoseGroupHasSuchAParentCan) {
               _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
             }),
             1);
+}
+
+// A terminal that takes no more output, as one whose reader has stopped: a full pipe.
+int FullPipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  char block[4096] = {};
+  while (write(fds[1], block, sizeof block) > 0) {
+  }
+  return fds[1];
+}
+
+// The child's exit status, or -1 when it had to be killed after the deadline.
+int StatusWithin(pid_t child, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The end after a termination request writes the last screen: a stalled terminal must not
+// keep it waiting, even though the request's wake-up was taken long before.
+TEST(StalledTerminal, AnEarlierTerminationRequestIsNotWaitedPast) {
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = FullPipe();
+    if (fd < 0 || !InstallSignalHandlers()) _exit(2);
+    raise(SIGTERM);
+    TakeSignalNotes();  // the main flow has seen it and is on its way out
+    HoldSignals(true);
+    bool writable = WaitWritable(fd);
+    HoldSignals(false);
+    _exit(writable ? 3 : 0);
+  }
+  EXPECT_EQ(StatusWithin(child, std::chrono::seconds(3)), 0);
+}
+
+// Without a request, a stalled terminal is waited for until a request comes.
+TEST(StalledTerminal, ARequestDuringTheWaitEndsIt) {
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = FullPipe();
+    if (fd < 0 || !InstallSignalHandlers()) _exit(2);
+    HoldSignals(true);
+    alarm(1);
+    signal(SIGALRM, [](int) { raise(SIGTERM); });
+    bool writable = WaitWritable(fd);
+    HoldSignals(false);
+    _exit(writable ? 3 : 0);
+  }
+  EXPECT_EQ(StatusWithin(child, std::chrono::seconds(4)), 0);
 }
 
 }  // namespace

@@ -205,7 +205,11 @@ bool WaitWritable(int fd) {
   sigaddset(&mask, SIGTSTP);
   sigaddset(&mask, SIGCONT);
   pollfd fds[2] = {{fd, POLLOUT, 0}, {pipeFds[0], POLLIN, 0}};
-  int n = ppoll(fds, pipeFds[0] >= 0 ? 2 : 1, nullptr, &mask);
+  // On the way out after a request, whose wake-up byte is long taken, only a short wait.
+  timespec brief{0, 100 * 1000 * 1000};
+  bool leaving = TerminateRequested();
+  int n = ppoll(fds, pipeFds[0] >= 0 ? 2 : 1, leaving ? &brief : nullptr, &mask);
+  if (n == 0) return false;
   if (fds[1].revents & POLLIN) {
     // The notes stay for the main flow; only the bytes go, or the wait would spin.
     char drain[64];
