@@ -243,15 +243,27 @@ bool TakeFreeBytes(int drive, const std::string& value, const std::string& entry
   return true;
 }
 
-// The program's own file, as a path on the first drive that holds it (code page 437, not cut).
-std::string ProgramPathOnDrives(const std::string& program) {
+// The program's own file, as a path on the first drive that holds it (code page 437, not cut),
+// and its host path below that drive's directory.
+std::string ProgramPathOnDrives(const std::string& program, std::string& rest) {
   for (int d = 1; d <= 26; ++d) {
-    std::string rest;
     const std::string& dir = Drives.drives[d].hostDirectory;
     if (!dir.empty() && Inside(dir, program, rest))
       return std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest);
   }
   return std::string();
+}
+
+// A host name with a backslash would be split into two DOS names that do not exist, and the
+// files beside the program would be asked for as a missing diskette for ever.
+bool ProgramPathNameable(const std::string& dosPath, const std::string& rest, std::string& error) {
+  if (rest.find('\\') == std::string::npos) return true;
+  std::string drive = dosPath.substr(0, 2);
+  error = "the program's path on drive " + drive + ", " + rest +
+          ", holds a backslash, which no DOS path can name; rename it or let "
+          "DOS_DRIVES name drive " +
+          drive + " below it";
+  return false;
 }
 
 // The program's files are named by DOS paths beside it: the program's own and an 8.3 name in
@@ -309,11 +321,13 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   }
   if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
   if (dosFree && !ParseEntries(dosFree, "DOS_FREE", TakeFreeBytes, error)) return false;
-  std::string programPath = ProgramPathOnDrives(program);
+  std::string rest;
+  std::string programPath = ProgramPathOnDrives(program, rest);
   if (programPath.empty()) {
     error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
     return false;
   }
+  if (!ProgramPathNameable(programPath, rest, error)) return false;
   if (!ProgramPathFits(programPath, error)) return false;
   Drives.programPath = String(programPath);
   ChooseCurrentDirectory(workingDir);

@@ -211,4 +211,25 @@ TEST(DriveMapTest, AProgramPathTooLongForDosIsAHostConfigurationError) {
   }
 }
 
+// A host folder whose name holds a backslash cannot be named in a DOS path: it would read as
+// two folders, and every file beside the program would be asked for as a missing diskette.
+TEST(DriveMapTest, ABackslashInTheProgramsHostPathIsAHostConfigurationError) {
+  harness::Boot();
+  harness::TempDir dir;
+  fs::path odd = dir / "back\\slash";
+  fs::create_directories(odd);
+  harness::WriteFile(odd / "installer", "");
+  std::string error;
+  EXPECT_FALSE(ConfigureDrives(("A=" + dir.path.string()).c_str(), nullptr,
+                               (odd / "installer").string(), "/", error));
+  EXPECT_NE(error.find("drive A:"), std::string::npos) << error;
+  EXPECT_NE(error.find("back\\slash"), std::string::npos) << error;
+  // With A: the folder itself the program's path is A:\installer and fits.
+  error.clear();
+  EXPECT_TRUE(ConfigureDrives(("A=" + odd.string()).c_str(), nullptr, (odd / "installer").string(),
+                              "/", error))
+      << error;
+  EXPECT_EQ(ToUtf8(ProgramPath()), "A:\\installer");
+}
+
 }  // namespace

@@ -39,5 +39,10 @@ mkdir -p "$deep" && cp "$bin" "$deep/installer"
 bin="$deep/installer" check "program path longer than a DOS path" \
   "the program's path on drive A:, A:\\$(printf 'd%.0s' {1..70})\\installer, is too long" \
   DOS_DRIVES="A=$tmp;C=$tmp/c"
+# A folder named with a backslash on the way from A: to the program.
+mkdir -p "$tmp/back\\slash" && cp "$bin" "$tmp/back\\slash/installer"
+bin="$tmp/back\\slash/installer" check "a backslash in the program's host path" \
+  "the program's path on drive A:, back\\slash/installer, holds a backslash" \
+  DOS_DRIVES="A=$tmp;C=$tmp/c"
 [ -z "$(ls -A "$tmp/c")" ] || { echo "FAIL: something was written to C:"; fail=1; }
 exit $fail
