@@ -243,10 +243,10 @@ bool TakeFreeBytes(int drive, const std::string& value, const std::string& entry
   return true;
 }
 
-// The program's own file, as a path on the first drive that holds it (code page 437, not cut),
-// and its host path below that drive's directory.
-std::string ProgramPathOnDrives(const std::string& program, std::string& rest) {
+// The program's own file, as a path on the first drive that holds it (code page 437, not cut).
+std::string ProgramPathOnDrives(const std::string& program) {
   for (int d = 1; d <= 26; ++d) {
+    std::string rest;
     const std::string& dir = Drives.drives[d].hostDirectory;
     if (!dir.empty() && Inside(dir, program, rest))
       return std::string(1, static_cast<char>('A' + d - 1)) + ":" + DosFromHostRest(rest);
@@ -254,16 +254,28 @@ std::string ProgramPathOnDrives(const std::string& program, std::string& rest) {
   return std::string();
 }
 
-// A host name with a backslash would be split into two DOS names that do not exist, and the
-// files beside the program would be asked for as a missing diskette for ever.
-bool ProgramPathNameable(const std::string& dosPath, const std::string& rest, std::string& error) {
-  if (rest.find('\\') == std::string::npos) return true;
-  std::string drive = dosPath.substr(0, 2);
-  error = "the program's path on drive " + drive + ", " + rest +
-          ", holds a backslash, which no DOS path can name; rename it or let "
-          "DOS_DRIVES name drive " +
-          drive + " below it";
-  return false;
+// The program's folder as a DOS path, as given and in upper case, must lead back to that
+// folder: a host name with a backslash, with characters code page 437 lacks, or equal but for
+// case to a sibling's names another folder or none, and the files beside the program would be
+// asked for as a missing diskette for ever or, worse, taken from that other folder.
+bool ProgramFolderNamedByItsPath(const std::string& dosPath, const std::string& programDir,
+                                 std::string& error) {
+  std::string folder = dosPath.substr(0, dosPath.rfind('\\') + 1);
+  std::string upper;
+  for (char c : folder) upper += static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+  for (const std::string& path : {folder, upper}) {
+    Resolved r = ResolveParsed(Parse(String(path)));
+    if (r.failure == 0 && Canonical(r.hostPath) == programDir) continue;
+    std::string drive = dosPath.substr(0, 2);
+    error = "the program's folder " + programDir + " cannot be named as a DOS path on drive " +
+            drive + ": " + Cp437ToUtf8(path) +
+            " names another folder or none (a name with a backslash, with characters outside "
+            "code page 437, or equal but for case to another's); rename it or let DOS_DRIVES "
+            "name drive " +
+            drive + " closer to the program";
+    return false;
+  }
+  return true;
 }
 
 // The program's files are named by DOS paths beside it: the program's own and an 8.3 name in
@@ -321,14 +333,13 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   }
   if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
   if (dosFree && !ParseEntries(dosFree, "DOS_FREE", TakeFreeBytes, error)) return false;
-  std::string rest;
-  std::string programPath = ProgramPathOnDrives(program, rest);
+  std::string programPath = ProgramPathOnDrives(program);
   if (programPath.empty()) {
     error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
     return false;
   }
-  if (!ProgramPathNameable(programPath, rest, error)) return false;
   if (!ProgramPathFits(programPath, error)) return false;
+  if (!ProgramFolderNamedByItsPath(programPath, programDir, error)) return false;
   Drives.programPath = String(programPath);
   ChooseCurrentDirectory(workingDir);
   return true;
