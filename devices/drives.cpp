@@ -254,6 +254,30 @@ std::string ProgramPathOnDrives(const std::string& program) {
   return std::string();
 }
 
+// The program's folder as a DOS path, as given and in upper case, must lead back to that
+// folder: a host name with a backslash, with characters code page 437 lacks, or equal but for
+// case to a sibling's names another folder or none, and the files beside the program would be
+// asked for as a missing diskette for ever or, worse, taken from that other folder.
+bool ProgramFolderNamedByItsPath(const std::string& dosPath, const std::string& programDir,
+                                 std::string& error) {
+  std::string folder = dosPath.substr(0, dosPath.rfind('\\') + 1);
+  std::string upper;
+  for (char c : folder) upper += static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+  for (const std::string& path : {folder, upper}) {
+    Resolved r = ResolveParsed(Parse(String(path)));
+    if (r.failure == 0 && Canonical(r.hostPath) == programDir) continue;
+    std::string drive = dosPath.substr(0, 2);
+    error = "the program's folder " + programDir + " cannot be named as a DOS path on drive " +
+            drive + ": " + Cp437ToUtf8(path) +
+            " names another folder or none (a name with a backslash, with characters outside "
+            "code page 437, or equal but for case to another's); rename it or let DOS_DRIVES "
+            "name drive " +
+            drive + " closer to the program";
+    return false;
+  }
+  return true;
+}
+
 // The program's files are named by DOS paths beside it: the program's own and an 8.3 name in
 // its directory must fit in a DOS path, or every name would be cut into a wrong one.
 bool ProgramPathFits(const std::string& dosPath, std::string& error) {
@@ -315,6 +339,7 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
     return false;
   }
   if (!ProgramPathFits(programPath, error)) return false;
+  if (!ProgramFolderNamedByItsPath(programPath, programDir, error)) return false;
   Drives.programPath = String(programPath);
   ChooseCurrentDirectory(workingDir);
   return true;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "devices/files.h"
 #include "devices/io_status.h"
@@ -209,6 +210,55 @@ TEST(DriveMapTest, AProgramPathTooLongForDosIsAHostConfigurationError) {
       EXPECT_NE(error.find("79 characters"), std::string::npos) << error;
     }
   }
+}
+
+// The program's folder must be the one its DOS path names, also in upper case as the
+// installer uses it: otherwise the files beside the program are asked for as a missing
+// diskette for ever, or taken from another folder and reported as installed.
+TEST(DriveMapTest, AProgramFolderItsDosPathDoesNotNameIsAHostConfigurationError) {
+  harness::Boot();
+  struct Case {
+    std::vector<std::string> folders;  // made below A:; the program sits in the first
+    bool fits;
+  } cases[] = {
+      {{"back\\slash"}, false},  // read as the folders BACK and SLASH
+      {{"foo", "FOO"}, false},   // A:\FOO\ is the other folder
+      {{"FOO", "foo"}, true},
+      {{"Medien f\u00fcr \u00dcber"}, true},  // ü stays, Ü matches itself
+      {{"sub", "sub/inner"}, true},
+  };
+  for (const Case& c : cases) {
+    harness::TempDir dir;
+    for (const auto& f : c.folders) fs::create_directories(dir / f);
+    fs::path prog = dir / c.folders[0] / "installer";
+    harness::WriteFile(prog, "");
+    std::string error;
+    bool ok =
+        ConfigureDrives(("A=" + dir.path.string()).c_str(), nullptr, prog.string(), "/", error);
+    EXPECT_EQ(ok, c.fits) << c.folders[0] << ": " << error;
+    if (!c.fits) {
+      EXPECT_NE(error.find("drive A:"), std::string::npos) << error;
+      EXPECT_NE(error.find(c.folders[0]), std::string::npos) << error;
+    }
+  }
+}
+
+// Two folders whose names code page 437 lacks both read as A:\??\: only the one that a
+// look-up finds first can hold the program, never both.
+TEST(DriveMapTest, FoldersCodePage437CannotTellApartNameOnlyOne) {
+  harness::Boot();
+  harness::TempDir dir;
+  int fits = 0;
+  for (const char* f : {"\u65e5\u672c", "\u4e2d\u56fd"}) {
+    fs::create_directories(dir / f);
+    harness::WriteFile(dir / f / "installer", "");
+  }
+  for (const char* f : {"\u65e5\u672c", "\u4e2d\u56fd"}) {
+    std::string error;
+    fits += ConfigureDrives(("A=" + dir.path.string()).c_str(), nullptr,
+                            (dir / f / "installer").string(), "/", error);
+  }
+  EXPECT_EQ(fits, 1);
 }
 
 }  // namespace

@@ -39,5 +39,15 @@ mkdir -p "$deep" && cp "$bin" "$deep/installer"
 bin="$deep/installer" check "program path longer than a DOS path" \
   "the program's path on drive A:, A:\\$(printf 'd%.0s' {1..70})\\installer, is too long" \
   DOS_DRIVES="A=$tmp;C=$tmp/c"
+# Program folders that their DOS path does not name: a backslash in a name, and a folder
+# whose upper-case name is another folder's (the archives would be taken from there).
+mkdir -p "$tmp/back\\slash" "$tmp/foo" "$tmp/FOO"
+cp "$bin" "$tmp/back\\slash/installer" && cp "$bin" "$tmp/foo/installer"
+bin="$tmp/back\\slash/installer" check "a backslash in the program's folder name" \
+  "the program's folder $tmp/back\\slash cannot be named as a DOS path on drive A:" \
+  DOS_DRIVES="A=$tmp;C=$tmp/c"
+bin="$tmp/foo/installer" check "the program's folder FOO in upper case is another" \
+  "the program's folder $tmp/foo cannot be named as a DOS path on drive A:" \
+  DOS_DRIVES="A=$tmp;C=$tmp/c"
 [ -z "$(ls -A "$tmp/c")" ] || { echo "FAIL: something was written to C:"; fail=1; }
 exit $fail
