@@ -6,20 +6,6 @@ build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 
-# The installer with C: as the only hard disk, optionally under a shell command prefix.
-start_on_c() {
-  e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"
-}
-
-wait_for_gone() {  # TEXT [SECONDS]: until the screen no longer shows the text
-  local deadline=$((SECONDS + ${2:-5}))
-  while [ $SECONDS -lt $deadline ]; do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 expect_report() {  # description, message
   expect_screen "$1" "Folgender Fehler ist aufgetreten:" 20
   check "$1: message on row 3" "$(screen_row 3)" "$2"
@@ -69,7 +55,7 @@ if asked_again; then ok "asked again while it is missing"; else
   screen | sed 's/^/    |/'
 fi
 tm send-keys -t 0 Enter
-wait_for_gone "Hilfestellung kann nicht" && ok "the help's answer closes" ||
+wait_gone "Hilfestellung kann nicht" && ok "the help's answer closes" ||
   fail "the help's answer stays"
 expect_screen "the prompt after the help" "Bitte die Diskette \"TAVOREN Disk 1\""
 mv "$E2E_TMP/saved.002" "$MEDIUM/TAVOREN3.002"

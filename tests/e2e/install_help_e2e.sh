@@ -6,20 +6,9 @@ build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 
-# wait_gone TEXT [SECONDS]: until the screen no longer shows the text.
-wait_gone() {
-  local deadline=$((SECONDS + ${2:-5}))
-  while [ $SECONDS -lt $deadline ]; do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 make_medium "$build" 100000 100000 100000 100000 || exit 1
 mv "$MEDIUM/TAVOREN3.001" "$E2E_TMP/saved.001"
-e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" \
-  "$MEDIUM/installer"
+start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
 tm send-keys -t 0 i
 expect_screen "the diskette prompt" "Bitte die Diskette \"TAVOREN Disk 2\" in Laufwerk"

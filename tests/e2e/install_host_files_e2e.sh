@@ -6,10 +6,6 @@ build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 
-start_on_c() {
-  e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"
-}
-
 # A program still alive after its case is ended here, so that none outlives the test.
 end_program() {
   local pid

@@ -24,6 +24,11 @@ start_installer() {
     "DOS_FREE=C=50000000;D=50000000" "$@"
 }
 
+# The installer with C: as the only hard disk, optionally under a shell command prefix.
+start_on_c() {
+  e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"
+}
+
 # expect_copied DIR: every destination equals its source, byte for byte.
 expect_copied() {
   local i

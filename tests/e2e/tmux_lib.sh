@@ -56,6 +56,16 @@ screen_text() {
   echo "${r:$(($2 - 1)):$3}"
 }
 
+# wait_gone TEXT [SECONDS]: until the screen no longer shows the text.
+wait_gone() {
+  local deadline=$((SECONDS + ${2:-5}))
+  while [ $SECONDS -lt $deadline ]; do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # wait_for TEXT [SECONDS]: until the screen shows the text; false after the deadline.
 wait_for() {
   local deadline=$((SECONDS + ${2:-5}))
