@@ -13,6 +13,7 @@ namespace devices {
 
 void ResetMachine(Backend& backend, std::uint32_t heapBudget) {
   UseBackend(&backend);
+  ReportAtEnd({});
   ResetFiles();
   IOResult();  // read, so cleared; after the files, whose closing may leave a status
   ResetHeap(heapBudget);

@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace devices {
 
 // The run time's start: a write past the host's file-size limit fails with a status instead of
 // ending the process.
 void RunTimeStart();
+
+// A line for standard error, written as the process ends, after the screen has been handed
+// back to the terminal; a later one replaces it.
+void ReportAtEnd(std::string_view line);
+const std::string& EndReport();
+
+// Writes every byte to a host file descriptor, again after a signal; false with errno set when
+// a write fails. A pipe without a reader fails with EPIPE instead of ending the process.
+bool WriteDescriptor(int fd, std::string_view bytes);
 
 // Ends the process with a status: open files closed, the screen left as it is.
 [[noreturn]] void Halt(std::uint8_t status);

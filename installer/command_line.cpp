@@ -1,6 +1,11 @@
 #include "installer/command_line.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace installer {
@@ -9,6 +14,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: installer [--help | -h | --version]
+       installer [--output-fd N]
 
 Installs TAVOREN V3.0 in this terminal. It shows a welcome window, offers the
 drives from C: on with more than 6,000,000 bytes free (at most five; one alone
@@ -20,6 +26,15 @@ The program must sit beside the archives, on the installation medium: it looks
 for them in the directory of its own file, whatever the current directory is.
 When an archive cannot be opened it asks for the diskette that holds it, until
 the file is there.
+
+Options:
+  --output-fd N  after a completed installation (status 1) the host path of the
+                 target directory \T3, its bytes as they are, and a newline are
+                 written to file descriptor N (3 or more, open for writing), as
+                 dialog --output-fd does; nothing on any other ending. A bad N
+                 is refused at start (status 0). A failed write is reported on
+                 standard error below the plain screen; the status stays 1.
+                 The medium's install.sh reads the target from it.
 
 The terminal must have at least 80 x 25 cells; a smaller window shows a notice
 and keys do nothing until it is large enough. Keys: the arrows move the bar
@@ -60,10 +75,54 @@ Exit status:
   Other signals end the program as that signal does (the shell shows 128 plus
   the signal's number).
 
-Arguments other than --help, -h and --version are ignored.
+Arguments other than --help, -h, --version and --output-fd are ignored.
 )";
 
+// The descriptor an --output-fd value names, or the reason it is refused.
+bool ParseOutputFd(std::string_view value, int& fd, std::string& error) {
+  const char* end = value.data() + value.size();
+  auto [at, failure] = std::from_chars(value.data(), end, fd);
+  if (value.empty() || value[0] < '0' || value[0] > '9' || failure != std::errc() || at != end) {
+    error = "--output-fd: \"" + std::string(value) + "\" is not a descriptor number";
+    return false;
+  }
+  if (fd < 3) {
+    error = "--output-fd: " + std::to_string(fd) +
+            " belongs to the terminal; use a descriptor from 3 on";
+    return false;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) {
+    error = "--output-fd: " + std::to_string(fd) + ": " + std::strerror(errno);
+    return false;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    error = "--output-fd: " + std::to_string(fd) + " is not open for writing";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+int OutputFd = -1;
+
+bool ReadOptions(int argc, char** argv, std::string& error) {
+  constexpr std::string_view kOutputFd = "--output-fd";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == kOutputFd) {
+      if (i + 1 == argc) {
+        error = "--output-fd: a descriptor number must follow";
+        return false;
+      }
+      if (!ParseOutputFd(argv[++i], OutputFd, error)) return false;
+    } else if (arg.substr(0, kOutputFd.size() + 1) == "--output-fd=") {
+      if (!ParseOutputFd(arg.substr(kOutputFd.size() + 1), OutputFd, error)) return false;
+    }
+  }
+  return true;
+}
 
 bool AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

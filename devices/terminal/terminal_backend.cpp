@@ -188,6 +188,8 @@ struct TerminalBackend final : Backend {
     RestoreTerminal();
     // Too small to show the screen: its text as lines, so that the last words can be read.
     if (renderer.small) WriteAfterRestore(PlainLines(renderer, Console.cells));
+    // Below the plain screen, where the shell goes on.
+    if (!EndReport().empty()) WriteDescriptor(STDERR_FILENO, EndReport() + "\n");
     _exit(status);
   }
 

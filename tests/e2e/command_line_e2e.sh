@@ -20,7 +20,7 @@ for arg in --help -h "other --help"; do
   check "installer $arg: nothing on standard error" "$(cat "$E2E_TMP/err")" ""
 done
 for word in DOS_DRIVES DOS_FREE NO_COLOR TERM ESCDELAY HELP.HIX "Exit status:" 255 \
-  "Arguments other than --help, -h and --version are ignored."; do
+  "Arguments other than --help, -h, --version and --output-fd are ignored."; do
   grep -qF -- "$word" "$E2E_TMP/out" && ok "the help names $word" || fail "the help lacks $word"
 done
 check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
@@ -37,6 +37,22 @@ check "installer --hel: status" "$?" "0"
 check "installer --hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
   'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
 check "installer --hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
+
+# A bad --output-fd is refused at start, before the drive map and the terminal, status 0.
+exec 4<"$E2E_TMP/out"
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  detached "$build/installer" $args
+  check "installer $args: status" "$?" "0"
+  check "installer $args: refused" "$(cat "$E2E_TMP/err")" "$message"
+done <<'CASES'
+--output-fd|installer: --output-fd: a descriptor number must follow
+--output-fd x3|installer: --output-fd: "x3" is not a descriptor number
+--output-fd=2|installer: --output-fd: 2 belongs to the terminal; use a descriptor from 3 on
+--output-fd 9|installer: --output-fd: 9: Bad file descriptor
+--output-fd 4|installer: --output-fd: 4 is not open for writing
+CASES
+exec 4<&-
 
 helpc=$build/tools/helpc/helpc
 detached "$helpc" --version
