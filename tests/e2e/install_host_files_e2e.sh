@@ -17,7 +17,7 @@ end_program() {
 }
 
 echo "-- the diskettes copied into C:\\T3 and installed from there"
-make_medium "$build" 100000 100000 100000 100000 || exit 1
+make_medium --plain "$build" 100000 100000 100000 100000 || exit 1
 mkdir "$DISK_C/T3"
 cp -p "$MEDIUM"/* "$DISK_C/T3/"
 cp "$MEDIUM/BESTELL.DOC" "$E2E_TMP/bestell.saved"
@@ -40,7 +40,7 @@ done
 end_program
 
 echo "-- a FIFO named TAVOREN3.001 that no one writes"
-make_medium "$build" 10000 10000 10000 10000 || exit 1
+make_medium --plain "$build" 10000 10000 10000 10000 || exit 1
 rm "$MEDIUM/TAVOREN3.001" && mkfifo "$MEDIUM/TAVOREN3.001"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -52,7 +52,7 @@ check "exit status" "$(timeout 5 bash -c "until [ -s '$E2E_TMP/status' ]; do sle
 end_program
 
 echo "-- an unprivileged user, a medium it may read and not write"
-make_medium "$build" 50000 50000 50000 50000 || exit 1
+make_medium --plain "$build" 50000 50000 50000 50000 || exit 1
 chmod 755 "$E2E_TMP" "$MEDIUM"
 chmod 644 "$MEDIUM"/*
 chmod 755 "$MEDIUM/installer"

@@ -8,11 +8,17 @@ DISK_D="$E2E_TMP/d"
 SOURCES=(TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC)
 DESTS=(FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE BESTELL.DOC)
 
-# make_medium BUILD SIZE1..SIZE4
+# make_medium [--plain] BUILD SIZE1..SIZE4: real archives, or with --plain sample bytes of any
+# size (for the runs that check the copy alone).
 make_medium() {
+  local plain=()
+  if [ "$1" = --plain ]; then
+    plain=(--plain)
+    shift
+  fi
   local build=$1
   shift
-  "$INSTALL_ROOT/tools/demo/make-medium.sh" "$build" "$MEDIUM" "$@" || return 1
+  "$INSTALL_ROOT/tools/demo/make-medium.sh" "${plain[@]}" "$build" "$MEDIUM" "$@" || return 1
   rm -rf "$DISK_C" "$DISK_D"
   mkdir -p "$DISK_C" "$DISK_D"
 }

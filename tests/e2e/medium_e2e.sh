@@ -16,7 +16,7 @@ else
   sed 's/^/    |/' "$E2E_TMP/log"
 fi
 check "the medium's files" "$(cd "$medium" && ls | tr '\n' ' ')" \
-  "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 installer "
+  "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 install.sh installer "
 cmp -s "$build/installer" "$medium/installer" && ok "the medium holds the built installer" ||
   fail "the medium's installer is not the built one"
 
