@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
@@ -188,6 +189,7 @@ struct TerminalBackend final : Backend {
     RestoreTerminal();
     // Too small to show the screen: its text as lines, so that the last words can be read.
     if (renderer.small) WriteAfterRestore(PlainLines(renderer, Console.cells));
+    WriteChannelNotes();
     _exit(status);
   }
 
