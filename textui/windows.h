@@ -42,6 +42,9 @@ extern SavedScreen* WindowStack;
 // it clears. The console's colours are kept.
 void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 FrameStyle style);
+// OpenWindow with the frame and blank inside in the given colours instead of the scheme's.
+void OpenWindowInColours(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                         std::uint8_t y2, FrameStyle style, std::uint8_t fore, std::uint8_t back);
 // Puts back what the oldest window with the id covered (shadow included) and forgets it.
 void CloseWindow(std::int16_t id);
 // The window opened last, or null. With CloseThisWindow, a caller that may run nested inside
