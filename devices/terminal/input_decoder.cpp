@@ -168,9 +168,21 @@ int ModifierParameter(int n) {
   return n - 1;
 }
 
-// How many bytes a parse step used; 0: the sequence is unfinished; kNoKey: no key sequence.
-using Used = std::size_t;
-constexpr Used kNoKey = ~std::size_t{0};
+// What a parse step made of the bytes at the start of the pending input.
+struct Step {
+  enum class Found {
+    kUsed,        // its events are out and 'size' bytes are done with
+    kUnfinished,  // the bytes may still grow into something: wait for more
+    kNoKey,       // the bytes start no key sequence
+  } found = Found::kUsed;
+  std::size_t size = 0;
+};
+
+constexpr Step Used(std::size_t size) {
+  return {Step::Found::kUsed, size};
+}
+constexpr Step kUnfinished{Step::Found::kUnfinished, 0};
+constexpr Step kNoKey{Step::Found::kNoKey, 0};
 
 struct Output {
   InputDecoder& d;
@@ -227,46 +239,46 @@ void TypedCharacter(Output& o, char32_t cp) {
   if (c >= 0x20) o.Key({static_cast<std::uint8_t>(c), 0});
 }
 
-Used Text(Output& o, std::string_view s, bool final) {
+Step TypedText(Output& o, std::string_view s, bool final) {
   auto b = static_cast<unsigned char>(s[0]);
   switch (b) {
     case 0x03:
       o.Break();
-      return 1;
+      return Used(1);
     case 0x0D:
       o.Key(kEnterKey);
-      return 1;
+      return Used(1);
     case 0x0A:
       o.Key({10, scan::kEnter});
-      return 1;
+      return Used(1);
     case 0x09:
       o.Key({9, scan::kTab});
-      return 1;
+      return Used(1);
     case 0x08:
     case 0x7F:
       o.Key({8, scan::kBackspace});
-      return 1;
+      return Used(1);
     case 0x00:
       o.Key({0, scan::kCtrl2});
-      return 1;
+      return Used(1);
     default:
       break;
   }
   if (b < 0x80) {
     o.Key({b, 0});
-    return 1;
+    return Used(1);
   }
   if (o.d.codeSet != CodeSet::kUtf8) {
     TypedCharacter(o, FromLatinByte(o.d.codeSet, b));
-    return 1;
+    return Used(1);
   }
   std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-  if (length == 1) return 1;  // a stray byte
-  if (s.size() < length) return final ? 1 : 0;
+  if (length == 1) return Used(1);  // a stray byte
+  if (s.size() < length) return final ? Used(1) : kUnfinished;
   std::size_t pos = 0;
   char32_t cp = DecodeUtf8(s.substr(0, length), pos);
   if (cp != 0xFFFD) TypedCharacter(o, cp);
-  return pos;
+  return Used(pos);
 }
 
 bool ParameterByte(char c) {
@@ -307,27 +319,27 @@ void CsiKey(Output& o, char fin, const int (&numbers)[3], int count) {
 }
 
 // Esc [ ...: keys and mouse reports.
-Used Csi(Output& o, std::string_view s) {
-  if (s.size() < 3) return 0;
+Step Csi(Output& o, std::string_view s) {
+  if (s.size() < 3) return kUnfinished;
   if (s[2] == 'M') {  // classic mouse report: three bytes, each offset by 32
-    if (s.size() < 6) return 0;
+    if (s.size() < 6) return kUnfinished;
     auto at = [&](int i) { return static_cast<unsigned char>(s[i]) - 32; };
     MouseReport(o, at(3), at(4), at(5), false, true);
-    return 6;
+    return Used(6);
   }
   if (s[2] == '[') {  // the Linux console's F1 to F5
-    if (s.size() < 4) return 0;
+    if (s.size() < 4) return kUnfinished;
     if (s[3] >= 'A' && s[3] <= 'E') o.Press(key::kF1 + (s[3] - 'A'), 0);
-    return 4;
+    return Used(4);
   }
   std::size_t i = 2;
   for (; i < s.size() && ParameterByte(s[i]) && !RxvtShiftEnd(s, i); ++i) {
     if (i - 2 == kLongestParameters) {
       o.d.discarding = true;  // the rest is dropped as it comes, however the reads split it
-      return i;
+      return Used(i);
     }
   }
-  if (i == s.size()) return 0;
+  if (i == s.size()) return kUnfinished;
   if (!FinalByte(s[i]) && !RxvtShiftEnd(s, i)) return kNoKey;
   std::string_view params = s.substr(2, i - 2);
   int numbers[3] = {0, 0, 0};
@@ -347,19 +359,19 @@ Used Csi(Output& o, std::string_view s) {
   } else if (params.empty() || (params[0] >= '0' && params[0] <= ';')) {
     CsiKey(o, s[i], numbers, count);
   }
-  return i + 1;
+  return Used(i + 1);
 }
 
 // Esc O x: the keys in the terminal's application mode, some with a modifier before the
 // final byte (Esc O 2 P).
-Used Ss3(Output& o, std::string_view s) {
+Step Ss3(Output& o, std::string_view s) {
   std::size_t i = 2;
   int modifier = 0;
   for (; i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';'); ++i) {
     if (i - 2 == kLongestSs3Parameters) return kNoKey;
     modifier = s[i] == ';' ? 0 : modifier * 10 + (s[i] - '0');
   }
-  if (i == s.size()) return 0;
+  if (i == s.size()) return kUnfinished;
   char fin = s[i];
   if (!FinalByte(fin)) return kNoKey;
   int mods = ModifierParameter(modifier);
@@ -370,7 +382,7 @@ Used Ss3(Output& o, std::string_view s) {
   } else if (fin == 'M') {
     o.Press(key::kPadEnter, mods);
   }
-  return i + 1;
+  return Used(i + 1);
 }
 
 // The longest key string of the description that s starts with, and whether s could still
@@ -393,62 +405,66 @@ std::pair<const std::pair<std::string, Keystroke>*, bool> MatchKeyString(const I
 
 // A key's sequence at the start of s (which starts with Esc): a key string of the
 // description, CSI or SS3.
-Used KeySequence(Output& o, std::string_view s, bool final) {
+Step KeySequence(Output& o, std::string_view s, bool final) {
   auto [match, longer] = MatchKeyString(o.d, s);
-  if (longer && !final) return 0;
+  if (longer && !final) return kUnfinished;
   if (match != nullptr) {
     o.Described(match->second);
-    return match->first.size();
+    return Used(match->first.size());
   }
-  if (s.size() < 2) return final ? kNoKey : 0;
+  if (s.size() < 2) return final ? kNoKey : kUnfinished;
   if (s[1] != '[' && s[1] != 'O') return kNoKey;
-  Used used = s[1] == '[' ? Csi(o, s) : Ss3(o, s);
-  if (used == 0 && final) return kNoKey;
-  return used;
+  Step step = s[1] == '[' ? Csi(o, s) : Ss3(o, s);
+  if (step.found == Step::Found::kUnfinished && final) return kNoKey;
+  return step;
 }
 
 bool MouseReportAhead(std::string_view s) {
   return s.size() >= 3 && s[1] == '[' && (s[2] == '<' || s[2] == 'M');
 }
 
-Used Escape(Output& o, std::string_view s, bool final) {
+// A step over bytes that came after one more byte (the Esc of Alt).
+Step AfterPrefix(Step step) {
+  if (step.found == Step::Found::kUsed) ++step.size;
+  return step;
+}
+
+Step Escape(Output& o, std::string_view s, bool final) {
   if (s.size() == 1) {
-    if (!final) return 0;
+    if (!final) return kUnfinished;
     o.Key(kEscKey);
-    return 1;
+    return Used(1);
   }
-  Used used = KeySequence(o, s, final);
-  if (used != kNoKey) return used;
+  Step step = KeySequence(o, s, final);
+  if (step.found != Step::Found::kNoKey) return step;
   char next = s[1];
   if (next == 'O') {  // nothing that makes a key came after Esc O: Alt+O
     o.Key(Ext(scan::AltLetter('O')));
-    return 2;
+    return Used(2);
   }
   if (next == kEsc) {
     // rxvt sends Alt with a special key as Esc before the key's sequence.
     std::string_view inner = s.substr(1);
     if (!MouseReportAhead(inner)) {
       Output alt{o.d, o.out, kAlt};
-      Used inside = KeySequence(alt, inner, final);
-      if (inside == 0) return 0;
-      if (inside != kNoKey) return inside + 1;
+      Step inside = KeySequence(alt, inner, final);
+      if (inside.found != Step::Found::kNoKey) return AfterPrefix(inside);
     }
   }
   if (next == '[' || next == kEsc) {
     o.Key(kEscKey);  // not a sequence after all: Esc, then the rest as typed
-    return 1;
+    return Used(1);
   }
   // Alt held: the terminal sends Esc before the key.
   if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
     o.Key(Ext(scan::AltLetter(next)));
-    return 2;
+    return Used(2);
   }
   if (next >= '0' && next <= '9') {
     o.Key(Ext(scan::AltDigit(next)));
-    return 2;
+    return Used(2);
   }
-  Used typed = Text(o, s.substr(1), final);  // other keys with Alt come as they are
-  return typed == 0 ? 0 : typed + 1;
+  return AfterPrefix(TypedText(o, s.substr(1), final));  // other keys with Alt come as they are
 }
 
 void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
@@ -468,9 +484,9 @@ void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
       }
     }
     std::string_view rest = s.substr(pos);
-    Used used = rest[0] == kEsc ? Escape(o, rest, final) : Text(o, rest, final);
-    if (used == 0) break;
-    pos += used;
+    Step step = rest[0] == kEsc ? Escape(o, rest, final) : TypedText(o, rest, final);
+    if (step.found != Step::Found::kUsed) break;
+    pos += step.size;
   }
   d.pending.erase(0, pos);
 }

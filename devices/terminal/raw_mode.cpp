@@ -69,7 +69,8 @@ int OpenOutput(int fd) {
   return own >= 0 ? own : fd;
 }
 
-int Char(cc_t c) {
+// A control character of the modes, or -1 where it is switched off.
+int CharacterOrNone(cc_t c) {
   return c == _POSIX_VDISABLE ? -1 : static_cast<int>(c);
 }
 
@@ -101,7 +102,7 @@ int OutputFd() {
 }
 
 ControlCharacters SavedControlCharacters() {
-  return ControlCharacters{Char(saved.c_cc[VINTR]), Char(saved.c_cc[VSUSP])};
+  return ControlCharacters{CharacterOrNone(saved.c_cc[VINTR]), CharacterOrNone(saved.c_cc[VSUSP])};
 }
 
 void EnterRawMode() {

@@ -50,7 +50,7 @@ constexpr Keystroke kCtrlCKey{3, scan::kLetters['C' - 'A']};
 // waited for with those signals let through, so that a termination request still ends the
 // program; the output is given up then.
 void WriteOut(std::string_view bytes) {
-  HoldSignals(true);
+  sigset_t before = HoldSignals();
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   bool started = false;
@@ -65,14 +65,14 @@ void WriteOut(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       NoteOutputCut(started);
-      if (WaitWritable(OutputFd())) continue;
+      if (WaitWritable(OutputFd(), before)) continue;
       if (started) break;  // the cut stays noted for the restore
     }
     NoteOutputCut(false);
     break;  // the terminal is gone; its hang-up ends the run
   }
   if (size == 0) NoteOutputCut(false);
-  HoldSignals(false);
+  ReleaseSignals(before);
 }
 
 // Drawn() asks after every console write; the coarse clock is the cheap one, and its steps of
@@ -194,10 +194,10 @@ struct TerminalBackend final : Backend {
   }
 
   void WaitForRoom() {
-    HoldSignals(true);
+    sigset_t before = HoldSignals();
     pollfd p{OutputFd(), POLLOUT, 0};
-    if (poll(&p, 1, 0) == 0) WaitWritable(OutputFd());
-    HoldSignals(false);
+    if (poll(&p, 1, 0) == 0) WaitWritable(OutputFd(), before);
+    ReleaseSignals(before);
   }
 
   // Sends what changed in one write, and keeps the restore bytes in step: an end from a

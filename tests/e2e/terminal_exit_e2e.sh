@@ -9,6 +9,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 demo="$build/tests/uidemo"
 
 # After the end: the tty's modes as stty showed them, and the pane's flags.
@@ -185,8 +186,8 @@ for sig in SEGV ABRT; do
   terminal_is_normal "SIG$sig"
 done
 
-# Signals whose default ends the process without a fault: the same.
-for sig in USR1 USR2 ALRM VTALRM PROF XCPU; do
+# Signals whose default ends the process without a fault: the same, the real-time ones too.
+for sig in USR1 USR2 ALRM VTALRM PROF XCPU PIPE IO PWR SYS TRAP RTMIN RTMAX; do
   e2e_start LANG=C.UTF-8 TERM=screen "$demo"
   expect_screen "SIG$sig: the program is up" "Taste: -"
   kill -"$sig" "$(program_pid)"
