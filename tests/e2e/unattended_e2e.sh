@@ -89,8 +89,9 @@ start=$SECONDS
 printf 'drive = D\nmissing-source = fail\n' >"$E2E_TMP/fail.txt"
 unattended --answers "$E2E_TMP/fail.txt" --log "$log"
 check "missing archive: status" "$status" "0"
-[ $((SECONDS - start)) -le 10 ] && ok "missing archive: ended within seconds" ||
+if [ $((SECONDS - start)) -le 10 ]; then ok "missing archive: ended within seconds"; else
   fail "missing archive: took $((SECONDS - start)) s"
+fi
 events "$log" | tail -3 >"$E2E_TMP/events"
 check "the failed run's log ends with the copies before, the report and the result" \
   "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
@@ -167,7 +168,7 @@ check "record: the answers the person gave" "$(cat "$E2E_TMP/recorded.txt")" \
   "# TAVOREN V3.0: the answers of a recorded installation
 drive = D
 existing-directory = install"
-check "record: no temporary file left" "$(ls -A "$E2E_TMP" | grep -c '^\.installer-record')" "0"
+check "record: no temporary file left" "$(find "$E2E_TMP" -maxdepth 1 -name '.installer-record*' | wc -l)" "0"
 rm -rf "$DISK_D/T3"/*
 unattended --answers "$E2E_TMP/recorded.txt"
 check "replay: status" "$status" "1"
@@ -178,7 +179,7 @@ check "replay: nothing on C:" "$(ls -A "$DISK_C")" ""
 reset_disks
 printf 'drive = D\nexisting-directory = yes\n' >"$E2E_TMP/bad.txt"
 while IFS='|' read -r args message; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # each case's arguments, split at the spaces
   unattended $args
   check "refused $args: status" "$status" "0"
   check "refused $args: message" "$(cat "$err")" "$message"
