@@ -7,6 +7,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux setsid
 
 make_medium "$build" 1500000 300000 400000 5000 >/dev/null || {
   fail "no medium"
