@@ -23,10 +23,6 @@ constexpr auto kNoticeBreak = "Strg+C beendet das Programm."_cp;
 constexpr std::uint8_t kPlainAttribute = 0x07;
 constexpr std::uint8_t kPlainBrightAttribute = 0x0F;
 
-bool OnScreen(int column, int row) {
-  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
-}
-
 bool UsesLineDrawing(const Renderer& r) {
   return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
 }

@@ -9,6 +9,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 demo="$build/tests/uidemo"
 
 # After the end: the tty's modes as stty showed them, and the pane's flags.

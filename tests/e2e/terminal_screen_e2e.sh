@@ -5,6 +5,7 @@
 # mouse pointer drawn inverted.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux
 demo="$build/tests/uidemo"
 
 desk="80*░|34|47|"
