@@ -8,13 +8,13 @@
 #include <cstdlib>
 
 #include "devices/backend.h"
+#include "devices/event_log.h"
 #include "devices/files.h"
 
 namespace devices {
 
 namespace {
 Backend* backend = nullptr;
-std::string endReport;
 }  // namespace
 
 void UseBackend(Backend* b) {
@@ -35,17 +35,9 @@ void RunTimeStart() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void ReportAtEnd(std::string_view line) {
-  endReport = line;
-}
-
-const std::string& EndReport() {
-  return endReport;
-}
-
 bool WriteDescriptor(int fd, std::string_view bytes) {
-  struct sigaction ignore {
-  }, before{};
+  struct sigaction ignore {};
+  struct sigaction before {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &before);
@@ -68,6 +60,7 @@ bool WriteDescriptor(int fd, std::string_view bytes) {
 
 void Halt(std::uint8_t status) {
   CloseAllFiles();
+  LogResult(status);
   CurrentBackend().End(status);
   std::abort();  // a backend's End does not return
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace devices {
@@ -10,11 +9,6 @@ namespace devices {
 // The run time's start: a write past the host's file-size limit fails with a status instead of
 // ending the process.
 void RunTimeStart();
-
-// A line for standard error, written as the process ends, after the screen has been handed
-// back to the terminal; a later one replaces it.
-void ReportAtEnd(std::string_view line);
-const std::string& EndReport();
 
 // Writes every byte to a host file descriptor, again after a signal; false with errno set when
 // a write fails. A pipe without a reader fails with EPIPE instead of ending the process.

@@ -4,11 +4,13 @@
 
 #include "devices/console.h"
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "devices/process.h"
 #include "installer/command_line.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/key_queue.h"
 #include "textui/prompts.h"
 #include "textui/text_output.h"
@@ -33,7 +35,8 @@ void TellCaller() {
   else if (!devices::WriteDescriptor(OutputFd, target.hostPath + "\n"))
     failure = std::strerror(errno);
   if (!failure.empty())
-    devices::ReportAtEnd("installer: --output-fd " + std::to_string(OutputFd) + ": " + failure);
+    devices::NoteAfterRestore("installer: --output-fd " + std::to_string(OutputFd) + ": " +
+                              failure);
 }
 
 }  // namespace
@@ -51,6 +54,7 @@ void ShowCompletion() {
   for (std::uint8_t row = 20; row <= 22; ++row) WriteAt(29, row, "<ENTER>"_cp);
   textui::ClearKeys();
   textui::WaitForOkay(61, 19);
+  LogQuestion("completion", "okay");
 
   RestorePlainScreen();
   devices::WriteLine("Installation war erfolgreich.\n"_cp);

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
+#include "tests/harness/faults.h"
 #include "tests/installer_scenario.h"
 #include "textui/windows.h"
 
@@ -450,18 +453,17 @@ struct ChildRun {
   std::vector<std::string> rows;  // rows 1 to 25
 };
 
-// Runs the installer in a child process whose files may not grow beyond 'limit' bytes (as
-// ulimit -f sets it; the run time ignores SIGXFSZ, so the write fails instead). The child
-// sets itself up with 'setup' and reports back through a pipe; it is killed after a minute.
-ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) {
+// Runs the installer in a child process that injects its faults with 'fault' (false: the host
+// refused them, and the run counts as not finished), sets itself up with 'setup' and reports
+// back through a pipe; it is killed after a minute.
+ChildRun RunInChild(const std::function<bool()>& fault, const std::function<void()>& setup) {
   ChildRun result;
   int fds[2];
   if (pipe(fds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
+    if (!fault()) _exit(90);
     setup();
     auto r = harness::RunUntilStuck([] { installer::InstallerMain(); });
     std::string out = std::to_string(r.ended ? r.status : -1) + "\n";
@@ -506,6 +508,17 @@ ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) 
   return result;
 }
 
+// A child whose files may not grow beyond 'limit' bytes (as ulimit -f sets it; the run time
+// ignores SIGXFSZ, so the write fails instead).
+ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) {
+  return RunInChild(
+      [limit] {
+        rlimit rl{limit, limit};
+        return setrlimit(RLIMIT_FSIZE, &rl) == 0;
+      },
+      setup);
+}
+
 // The disk fills up during the third archive: the write error is reported and the run ends
 // with status 0, instead of going on and calling the installation complete. The files
 // copied before are intact.
@@ -526,6 +539,42 @@ TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
   EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
   EXPECT_FALSE(fs::exists(t3 / "FILE4.EXE"));
+}
+
+// The disk fails to store part of the first archive after it was written, and the host tells
+// so once, to the wait for the step before: the write error is reported, status 0, never the
+// completion screen.
+TEST_F(CopyScenarioTest, AFailedWritebackIsAWriteError) {
+  medium.WriteSources({(13 << 20) + 3, 5000, 4096, 3000, 1753});
+  constexpr unsigned kWait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  ChildRun run =
+      RunInChild([] { return harness::FailSyscall(SYS_sync_file_range, ENOSPC, 3, kWait); },
+                 [this] {
+                   harness::Boot();
+                   medium.Map("C", "C=70000000");
+                   harness::Key('i');
+                 });
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rows.size(), 25u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE1.EXE"));
+  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
+}
+
+// The disk fails to store the first file's entry in \T3 (which exists already, so its own
+// entry is not synced now): the write error for that file, status 0.
+TEST_F(CopyScenarioTest, AFileWhoseEntryTheDiskFailsToStoreIsAWriteError) {
+  fs::create_directory(t3);
+  harness::FailingDirectorySync failing(EIO);
+  harness::Key('i');
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE1.EXE");
+  EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
 }
 
 // A device node on the medium in place of an archive (like /dev/zero, which never ends): it

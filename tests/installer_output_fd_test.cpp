@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/process.h"
+#include "devices/event_log.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
 #include "tests/installer_scenario.h"
@@ -39,28 +39,38 @@ struct Pipe {
   }
 };
 
-bool Read(std::vector<std::string> args, std::string& error) {
+installer::CommandLine Read(std::vector<std::string> args) {
   args.insert(args.begin(), "installer");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   installer::OutputFd = -1;
-  return installer::ReadOptions(static_cast<int>(argv.size()), argv.data(), error);
+  installer::Options options;
+  return installer::ReadCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+// What the program writes on standard error once the terminal is given back.
+std::string NotesAfterRestore() {
+  Pipe p;
+  int saved = dup(STDERR_FILENO);
+  dup2(p.write, STDERR_FILENO);
+  devices::WriteChannelNotes();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return p.Drain();
 }
 
 TEST(OutputFdOption, TakesAnOpenWritableDescriptorFrom3On) {
   Pipe p;
   ASSERT_GE(p.write, 3);
   const std::string n = std::to_string(p.write);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--output-fd", n},
-                                               {"--output-fd=" + n},
-                                               {"x", "--output-fd", n}}) {
-    std::string error;
-    EXPECT_TRUE(Read(args, error)) << args.back() << ": " << error;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--output-fd", n}, {"--output-fd=" + n}, {"x", "--output-fd", n}}) {
+    EXPECT_EQ(Read(args), installer::CommandLine::kRun) << args.back();
     EXPECT_EQ(installer::OutputFd, p.write) << args.back();
   }
-  std::string error;
-  EXPECT_TRUE(Read({"--other"}, error));
+  EXPECT_EQ(Read({"x"}), installer::CommandLine::kRun);
   EXPECT_EQ(installer::OutputFd, -1) << "no option, no descriptor";
+  EXPECT_EQ(Read({"--output-fd", "1"}), installer::CommandLine::kRefused);
 }
 
 TEST(OutputFdOption, RefusesABadDescriptorWithTheReason) {
@@ -69,24 +79,25 @@ TEST(OutputFdOption, RefusesABadDescriptorWithTheReason) {
   close(closed);
   const std::string r = std::to_string(p.read), c = std::to_string(closed);
   struct Case {
-    std::vector<std::string> args;
-    std::string error;
+    std::string value, error;
   } cases[] = {
-      {{"--output-fd"}, "--output-fd: a descriptor number must follow"},
-      {{"--output-fd", ""}, "--output-fd: \"\" is not a descriptor number"},
-      {{"--output-fd", "three"}, "--output-fd: \"three\" is not a descriptor number"},
-      {{"--output-fd", "3x"}, "--output-fd: \"3x\" is not a descriptor number"},
-      {{"--output-fd", "-4"}, "--output-fd: \"-4\" is not a descriptor number"},
-      {{"--output-fd", "99999999999"}, "--output-fd: \"99999999999\" is not a descriptor number"},
-      {{"--output-fd=1"}, "--output-fd: 1 belongs to the terminal; use a descriptor from 3 on"},
-      {{"--output-fd", "0"}, "--output-fd: 0 belongs to the terminal; use a descriptor from 3 on"},
-      {{"--output-fd", c}, "--output-fd: " + c + ": Bad file descriptor"},
-      {{"--output-fd", r}, "--output-fd: " + r + " is not open for writing"},
+      {"", "--output-fd: \"\" is not a descriptor number"},
+      {"three", "--output-fd: \"three\" is not a descriptor number"},
+      {"3x", "--output-fd: \"3x\" is not a descriptor number"},
+      {"-4", "--output-fd: \"-4\" is not a descriptor number"},
+      {"+4", "--output-fd: \"+4\" is not a descriptor number"},
+      {"99999999999", "--output-fd: \"99999999999\" is not a descriptor number"},
+      {"1", "--output-fd: 1 belongs to the terminal; use a descriptor from 3 on"},
+      {"0", "--output-fd: 0 belongs to the terminal; use a descriptor from 3 on"},
+      {c, "--output-fd: " + c + ": Bad file descriptor"},
+      {r, "--output-fd: " + r + " is not open for writing"},
   };
   for (const Case& k : cases) {
     std::string error;
-    EXPECT_FALSE(Read(k.args, error)) << k.error;
+    installer::OutputFd = -1;
+    EXPECT_FALSE(installer::SetOutputFd(k.value, error)) << k.error;
     EXPECT_EQ(error, k.error);
+    EXPECT_EQ(installer::OutputFd, -1) << k.error;
   }
 }
 
@@ -112,7 +123,7 @@ TEST_F(OutputFdRunTest, ACompletedInstallationWritesTheTargetsHostPath) {
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(pipe.Drain(), (medium.Drive('D') / "T3").string() + "\n");
-  EXPECT_EQ(devices::EndReport(), "");
+  EXPECT_EQ(NotesAfterRestore(), "");
 }
 
 // An existing target spelt in lower case: the path names it as it is on the host.
@@ -135,7 +146,7 @@ TEST_F(OutputFdRunTest, NothingIsWrittenOnACancel) {
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(pipe.Drain(), "");
-  EXPECT_EQ(devices::EndReport(), "");
+  EXPECT_EQ(NotesAfterRestore(), "");
 }
 
 // The reader went away: the write fails (not the process, by SIGPIPE), the failure is kept for
@@ -149,8 +160,8 @@ TEST_F(OutputFdRunTest, AFailedWriteIsReportedAndTheStatusStays1) {
   harness::Key(harness::kEnter);
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(devices::EndReport(),
-            "installer: --output-fd " + std::to_string(pipe.write) + ": Broken pipe");
+  EXPECT_EQ(NotesAfterRestore(),
+            "installer: --output-fd " + std::to_string(pipe.write) + ": Broken pipe\n");
   EXPECT_EQ(harness::Row(1), harness::Pad("Installation war erfolgreich."));
 }
 

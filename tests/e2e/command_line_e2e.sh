@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What the programs answer on their command lines: installer --help, -h and --version on
 # standard output with status 0, before any start-up (no terminal, no session, a drive map
-# that would be refused, nothing written to the home directory); other arguments ignored;
+# that would be refused, nothing written to the home directory); unknown options refused,
+# other arguments ignored;
 # helpc --version, and helpc's file messages with the reason.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux setsid
 
 home="$E2E_TMP/home"
 mkdir -p "$home"
@@ -12,16 +14,17 @@ mkdir -p "$home"
 detached() { HOME=$home DOS_DRIVES="C=/nonexistent" setsid "$@" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"; }
 
 for arg in --help -h "other --help"; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # "other --help" is two arguments
   detached "$build/installer" $arg
   check "installer $arg: status" "$?" "0"
   check "installer $arg: first line" "$(head -1 "$E2E_TMP/out")" \
-    "Usage: installer [--help | -h | --version]"
+    "Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]"
   check "installer $arg: nothing on standard error" "$(cat "$E2E_TMP/err")" ""
 done
 for word in DOS_DRIVES DOS_FREE NO_COLOR TERM ESCDELAY HELP.HIX "Exit status:" 255 \
-  "Arguments other than --help, -h, --version and --output-fd are ignored."; do
-  grep -qF -- "$word" "$E2E_TMP/out" && ok "the help names $word" || fail "the help lacks $word"
+  --answers --no-screen --record --log existing-directory missing-source \
+  "An unknown option (an argument starting with \"-\") is refused"; do
+  if grep -qF -- "$word" "$E2E_TMP/out"; then ok "the help names $word"; else fail "the help lacks $word"; fi
 done
 check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
 check "the help fits 80 columns" "$(awk 'length > 80' "$E2E_TMP/out")" ""
@@ -31,26 +34,32 @@ check "installer --version: status" "$?" "0"
 check "installer --version" "$(cat "$E2E_TMP/out")" "installer (TAVOREN V3.0) 3.0"
 check "nothing was installed" "$(ls -A "$home")" ""
 
-# Any other argument starts the installation as before: here it is refused for the drive map.
+# A misspelt option is refused before anything starts; a word that is no option starts the
+# installation as before: here it is refused for the drive map.
 detached "$build/installer" --hel
 check "installer --hel: status" "$?" "0"
-check "installer --hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
-  'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
+check "installer --hel: refused" "$(cat "$E2E_TMP/err")" \
+  "installer: unknown option --hel (see installer --help)"
 check "installer --hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
+detached "$build/installer" hel
+check "installer hel: status" "$?" "0"
+check "installer hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
+  'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
+check "installer hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
 
 # A bad --output-fd is refused at start, before the drive map and the terminal, status 0.
 exec 4<"$E2E_TMP/out"
 while IFS='|' read -r args message; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # the arguments are split on purpose
   detached "$build/installer" $args
   check "installer $args: status" "$?" "0"
   check "installer $args: refused" "$(cat "$E2E_TMP/err")" "$message"
 done <<'CASES'
---output-fd|installer: --output-fd: a descriptor number must follow
---output-fd x3|installer: --output-fd: "x3" is not a descriptor number
---output-fd=2|installer: --output-fd: 2 belongs to the terminal; use a descriptor from 3 on
---output-fd 9|installer: --output-fd: 9: Bad file descriptor
---output-fd 4|installer: --output-fd: 4 is not open for writing
+--output-fd|installer: --output-fd needs a descriptor number (see installer --help)
+--output-fd x3|installer: --output-fd: "x3" is not a descriptor number (see installer --help)
+--output-fd=2|installer: --output-fd: 2 belongs to the terminal; use a descriptor from 3 on (see installer --help)
+--output-fd 9|installer: --output-fd: 9: Bad file descriptor (see installer --help)
+--output-fd 4|installer: --output-fd: 4 is not open for writing (see installer --help)
 CASES
 exec 4<&-
 
@@ -60,15 +69,16 @@ check "helpc --version: status" "$?" "0"
 check "helpc --version" "$(cat "$E2E_TMP/out")" "helpc (TAVOREN V3.0 installer) 3.0"
 detached "$helpc" --help
 check "helpc --help: status" "$?" "0"
-grep -q "^usage: helpc" "$E2E_TMP/out" && ok "helpc --help on standard output" ||
+if grep -q "^usage: helpc" "$E2E_TMP/out"; then ok "helpc --help on standard output"; else
   fail "helpc --help: $(cat "$E2E_TMP/out")"
+fi
 
 # helpc's messages about files say why.
 cd "$E2E_TMP" || exit 1
 mkdir -p adir bdir.HIX
 printf 'topic 0 T\n| text\n' >good.txt
 while IFS='|' read -r args message; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # each case's arguments, split at the spaces
   detached "$helpc" $args
   check "helpc $args: status" "$?" "1"
   check "helpc $args: message" "$(cat "$E2E_TMP/err")" "$message"

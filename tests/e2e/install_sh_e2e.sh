@@ -8,6 +8,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux tar
 
 media="$E2E_TMP/Medien für T3"
 # fresh_medium NAME: a new medium of real archives at $media/NAME, and empty disks.
@@ -25,7 +26,7 @@ start_launcher() {  # [NAME=VALUE...]: install.sh with C: and "D ö" as disks
   e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C;D=$disk_d" \
     "DOS_FREE=C=50000000;D=50000000" "$@" "$med/install.sh"
 }
-listing() { (cd "$1" 2>/dev/null && ls | tr '\n' ' '); }
+listing() { (cd "$1" 2>/dev/null && for f in *; do [ -e "$f" ] && printf '%s ' "$f"; done); }
 
 # The whole way, from a fresh medium.
 fresh_medium "Medium 1"
@@ -34,7 +35,7 @@ expect_screen "the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
 tm send-keys -t 0 F1
 expect_screen "F1 at the drive menu shows help from the medium" "Wahl des Ziellaufwerks"
 tm send-keys -t 0 Escape
-wait_gone "Wahl des Ziellaufwerks" 5 && ok "Esc closes the help" || fail "the help stays"
+if wait_gone "Wahl des Ziellaufwerks" 5; then ok "Esc closes the help"; else fail "the help stays"; fi
 tm send-keys -t 0 d
 expect_screen "the confirmation names D:\\T3" "nach: D:\\T3"
 tm send-keys -t 0 i
@@ -52,10 +53,11 @@ check "the start command, shell-quoted, with the real path" "$(screen_row 11)" \
   "Zum Start: cd '$target' && ./T3"
 check "the archives are gone, the product is there" "$(listing "$target")" \
   "BESTELL.DOC T3 T3DATA.001 T3DATA.002 T3DATA.003 T3DATA.004 "
-cmp -s "$med/BESTELL.DOC" "$target/BESTELL.DOC" && ok "BESTELL.DOC copied" || fail "BESTELL.DOC"
+if cmp -s "$med/BESTELL.DOC" "$target/BESTELL.DOC"; then ok "BESTELL.DOC copied"; else fail "BESTELL.DOC"; fi
 
 # T3 starts, shows its window over the desktop, and ends with Esc or its close box.
 for way in Esc click; do
+  # shellcheck disable=SC2016 # "$1" is the inner shell's
   e2e_start LANG=C.UTF-8 TERM=screen sh -c 'cd "$1" && exec ./T3' T3 "$target"
   expect_screen "T3 shows its window ($way)" "TAVOREN V3.0 ═"
   check "T3's title row" "$(screen_text 7 16 49)" \
@@ -98,11 +100,14 @@ fresh_medium "Medium 3"
 mkdir -p "$E2E_TMP/tmpd"
 start_launcher "TMPDIR=$E2E_TMP/tmpd"
 expect_screen "the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
-check "the temporary directory is in TMPDIR" "$(ls "$E2E_TMP/tmpd" | sed 's/\..*//')" "tavoren"
+check "the temporary directory is in TMPDIR" "$(listing "$E2E_TMP/tmpd" | sed 's/\..*//')" "tavoren"
 kill -TERM "$(program_pid)"
 check "launcher status after SIGTERM" "$(exit_status)" "255"
-grep -q ' icanon ' "$E2E_TMP/stty" && grep -q ' echo ' "$E2E_TMP/stty" &&
-  ok "the terminal is restored when the launcher ends" || fail "stty: $(cat "$E2E_TMP/stty")"
+if grep -q ' icanon ' "$E2E_TMP/stty" && grep -q ' echo ' "$E2E_TMP/stty"; then
+  ok "the terminal is restored when the launcher ends"
+else
+  fail "stty: $(cat "$E2E_TMP/stty")"
+fi
 expect_screen "says it was interrupted" "Die Installation wurde unterbrochen; es wurde nichts entpackt."
 check "TMPDIR is left empty" "$(ls -A "$E2E_TMP/tmpd")" ""
 check "nothing installed" "$(listing "$disk_d")" ""
@@ -131,6 +136,7 @@ esac
 check "install.sh --help: status" "$?" "0"
 check "install.sh --help: first line" "$(head -1 "$E2E_TMP/help")" \
   "Usage: install.sh [--help | -h] [installer options]"
-grep -q "^  2    an unpacking failed" "$E2E_TMP/help" && ok "the help has the status table" ||
+if grep -q "^  2    an unpacking failed" "$E2E_TMP/help"; then ok "the help has the status table"; else
   fail "the help lacks the status table"
+fi
 e2e_finish
