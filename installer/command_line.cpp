@@ -96,16 +96,22 @@ working directory when a drive holds it, else the program's own directory.
 Once the target directory \T3 is entered (from the existing-directory warning
 on) it is the current one, and F1 reports that HELP.HIX is not found there.
 
-Exit status:
-  1    installed: every file copied and the completion screen confirmed; also
-       the out-of-memory stop, with its message on the screen
-  0    cancelled, failed (with the reason on the screen), or refused at start
-       (a bad DOS_DRIVES or DOS_FREE, no terminal without --answers, an unknown
-       option, a bad answers file, a log that cannot be opened); also --help
-       and --version; an unattended run ended by a question left open
-  255  Ctrl+C, SIGTERM or SIGHUP
-  Other signals end the program as that signal does (the shell shows 128 plus
-  the signal's number).
+Exit status: the installer's, and what the medium's install.sh makes of it
+  1    installed: every file copied and the completion   install.sh: 0 when
+       screen confirmed, the target written to            unpacked, 2 when an
+       --output-fd                                        unpacking failed
+  1    the out-of-memory stop, with its message on the    install.sh: 1
+       screen (no target written)
+  0    cancelled, failed (with the reason on the screen), install.sh: 1
+       or refused at start (a bad DOS_DRIVES or DOS_FREE,
+       no terminal without --answers, an unknown option,
+       a bad answers file, a log that cannot be opened, a
+       bad --output-fd); also --help and --version; an
+       unattended run ended by a question left open
+  255  Ctrl+C, SIGTERM or SIGHUP                          install.sh: 255
+  Other signals end the program as that signal does (the  install.sh: 3, as
+  shell shows 128 plus the signal's number).              for 126 and 127 (the
+                                                          installer not run)
 
 An unknown option (an argument starting with "-") is refused; other arguments
 are ignored.
