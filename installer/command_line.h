@@ -10,10 +10,10 @@
 namespace installer {
 
 struct Options {
-  std::optional<std::string> answers;  // --answers FILE: the answers of an unattended run
-  std::optional<std::string> record;   // --record FILE: the answers given, written at the end
-  std::optional<std::string> log;      // --log FILE: a line per event, appended
-  bool noScreen = false;               // --no-screen: nothing drawn, plain lines instead
+  std::optional<std::string> answers;   // --answers FILE: the answers of an unattended run
+  std::optional<std::string> record;    // --record FILE: the answers given, written at the end
+  std::optional<std::string> log;       // --log FILE: a line per event, appended
+  bool noScreen = false;                // --no-screen: nothing drawn, plain lines instead
   std::optional<std::string> outputFd;  // --output-fd N: where the target's host path goes
 };
 
