@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -212,6 +213,12 @@ TEST_F(KeyStrings, XtermLikeFromTheDescription) {
 
 // ---- The sweep over every description installed ----
 
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  std::string v = ci != nullptr ? ci : "";
+  return !v.empty() && v != "0" && v != "false";
+}
+
 // The key capabilities that infocmp lists for an entry and that start with Esc (or an 8-bit
 // introducer) and go on after it: those are the strings the decoder must know.
 std::map<std::string, std::set<std::string>> EscapeKeyNamesOfAll(const std::string& dir,
@@ -251,12 +258,14 @@ std::map<std::string, std::set<std::string>> EscapeKeyNamesOfAll(const std::stri
 // into what follows; only its own F1 gives F1.
 TEST_F(KeyStrings, EveryDescriptionsKeyStringsAreOneKeyEach) {
   const std::string dir = "/usr/share/terminfo";
-  if (!std::filesystem::is_directory(dir + "/x")) GTEST_SKIP() << "no terminfo entries in " << dir;
   std::vector<std::string> terms;
-  std::map<std::string, std::set<std::string>> expected = EscapeKeyNamesOfAll(dir, terms);
-  // Debian's ncurses-term brings well over a thousand.
-  if (terms.size() < 1000)
-    GTEST_SKIP() << "only " << terms.size() << " entries: ncurses-term missing";
+  std::map<std::string, std::set<std::string>> expected;
+  if (std::filesystem::is_directory(dir + "/x")) expected = EscapeKeyNamesOfAll(dir, terms);
+  // Debian's ncurses-term brings well over a thousand; under CI it must be there.
+  if (terms.size() < 1000) {
+    if (UnderCi()) FAIL() << "only " << terms.size() << " terminfo entries: install ncurses-term";
+    GTEST_SKIP() << "only " << terms.size() << " terminfo entries: ncurses-term is missing";
+  }
   std::string failures;
   int failed = 0, strings = 0;
   auto fail = [&](const std::string& term, const std::string& what) {
