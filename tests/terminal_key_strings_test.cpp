@@ -273,8 +273,9 @@ TEST_F(KeyStrings, EveryDescriptionsKeyStringsAreOneKeyEach) {
   };
   for (const std::string& term : terms) {
     int status = 0;
-    if (setupterm(term.c_str(), -1, &status) != 0) continue;  // generic: taken as plain ANSI
+    bool known = setupterm(term.c_str(), -1, &status) == 0;
     del_curterm(set_curterm(nullptr));
+    if (!known) continue;  // generic: taken as plain ANSI
     TerminalCaps caps;
     std::string error;
     if (!LoadCaps(term.c_str(), -1, caps, error)) continue;  // no cursor addressing: not run there

@@ -166,6 +166,8 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   CodeSet codeSet = LocaleCodeSet();
   int status = 0;
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
+    // A description found but refused (a generic one) is kept all the same.
+    if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
     // An unknown terminal is almost always an ANSI one.
     caps = AnsiCaps(8);
     caps.codeSet = codeSet;
