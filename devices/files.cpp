@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/drives.h"
+#include "devices/host_sync.h"
 #include "devices/io_status.h"
 
 namespace devices {
@@ -23,8 +24,11 @@ struct FileBuffer {
   alignas(4096) char data[kSize];
   enum class Mode { kEmpty, kReading, kWriting } mode = Mode::kEmpty;
   std::size_t begin = 0, end = 0;  // valid bytes (reading) or pending bytes (writing)
-  int writeFailure = 0;            // errno of a failed flush, reported at the next write
-  bool noKernelCopy = false;       // the host refused to copy into this file in its kernel
+  // errno of a failed flush or writeback, reported at every later write, sync and close: the
+  // host tells a writeback failure only once, so it must not be dropped on the way.
+  int writeFailure = 0;
+  bool noKernelCopy = false;  // the host refused to copy into this file in its kernel
+  bool noWriteback = false;   // the host cannot start writeback for this file
 };
 
 namespace {
@@ -68,16 +72,32 @@ void Unlink(File& f) {
 // follow the disk and the final sync has little left to do, however slow the disk.
 constexpr std::uint64_t kWritebackStep = 4u << 20;
 
-void StartWriteback(File& f) {
+bool SyncRange(File& f, std::uint64_t from, std::uint64_t length, unsigned flags) {
+  while (::sync_file_range(f.descriptor, static_cast<off_t>(from), static_cast<off_t>(length),
+                           flags) != 0) {
+    if (errno == EINTR) continue;
+    if (SyncUnsupported(errno)) {
+      f.buffer->noWriteback = true;
+      return true;
+    }
+    if (!f.buffer->writeFailure) f.buffer->writeFailure = errno;
+    return false;
+  }
+  return true;
+}
+
+// False (with the file's write failure set) when the disk failed to store what was written.
+bool StartWriteback(File& f) {
+  if (f.buffer->writeFailure) return false;
   if (f.position < f.writebackAt) f.writebackAt = f.position;  // after a seek back
-  if (f.position < f.writebackAt + kWritebackStep) return;
-  ::sync_file_range(f.descriptor, static_cast<off_t>(f.writebackAt),
-                    static_cast<off_t>(f.position - f.writebackAt), SYNC_FILE_RANGE_WRITE);
-  if (f.writebackAt > 0)
-    ::sync_file_range(
-        f.descriptor, 0, static_cast<off_t>(f.writebackAt),
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  if (f.buffer->noWriteback || f.position < f.writebackAt + kWritebackStep) return true;
+  if (!SyncRange(f, f.writebackAt, f.position - f.writebackAt, SYNC_FILE_RANGE_WRITE)) return false;
+  if (f.writebackAt > 0 &&
+      !SyncRange(f, 0, f.writebackAt,
+                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+    return false;
   f.writebackAt = f.position;
+  return true;
 }
 
 // Writes out pending bytes; false (with the errno kept) when the host refused some.
@@ -97,8 +117,7 @@ bool Flush(File& f) {
   }
   b.begin = b.end = 0;
   b.mode = FileBuffer::Mode::kEmpty;
-  StartWriteback(f);
-  return true;
+  return StartWriteback(f);
 }
 
 // Drops read-ahead so that the host's position is the file's position again.
@@ -169,6 +188,7 @@ void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
   b.begin = b.end = 0;
   b.writeFailure = 0;
   b.noKernelCopy = false;
+  b.noWriteback = false;
   Link(f);
 }
 
@@ -396,7 +416,7 @@ std::size_t WriteBytes(File& file, const char* src, std::size_t n) {
       done += static_cast<std::size_t>(w);
     }
     file.position += done;
-    StartWriteback(file);
+    if (!StartWriteback(file)) SetIOStatus(DosCodeForErrno(b.writeFailure, true));
     return done;
   }
   std::memcpy(b.data + b.end, src, n);
@@ -416,8 +436,10 @@ std::uint32_t WriteRecords(File& file, const void* data, std::uint32_t count) {
 
 namespace {
 
-// What the host says when it will not copy between two files in its kernel at all; other
-// failures may be the disk's, and the same bytes through read and write tell whose.
+// What the host says when it will not copy between two files in its kernel at all. Any other
+// failure may be the disk's and may carry a failed writeback of the destination, which the
+// host tells only once: it fails the destination's writing, unless reading the same bytes
+// from the source fails first (then the source is the one that failed).
 bool KernelRefuses(int error) {
   switch (error) {
     case EXDEV:
@@ -435,8 +457,9 @@ bool KernelRefuses(int error) {
 
 // Moves bytes from the source's position to the destination's inside the host's kernel, up to
 // 'want'; the number moved. Stops early at the source's end, and where the kernel refuses or
-// fails (for the caller to go on through read and write).
-std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd) {
+// fails (for the caller to go on through read and write; 'failure' is the errno of a failure
+// that was no refusal).
+std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd, int& failure) {
   atEnd = false;
   FileBuffer& out = *to.buffer;
   if (out.noKernelCopy || from.buffer->mode == FileBuffer::Mode::kWriting) return 0;
@@ -448,7 +471,10 @@ std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd) 
     ssize_t n = ::copy_file_range(from.descriptor, nullptr, to.descriptor, nullptr, step, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (KernelRefuses(errno)) out.noKernelCopy = true;
+      if (KernelRefuses(errno))
+        out.noKernelCopy = true;
+      else
+        failure = errno;
       break;
     }
     if (n == 0) {
@@ -462,7 +488,7 @@ std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd) 
     done += static_cast<std::uint64_t>(n);
     from.position += static_cast<std::uint64_t>(n);
     to.position += static_cast<std::uint64_t>(n);
-    StartWriteback(to);
+    if (!StartWriteback(to)) break;
   }
   return done;
 }
@@ -483,6 +509,7 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
   const std::uint64_t want = static_cast<std::uint64_t>(count) * from.recordSize;
   std::uint64_t read = 0, written = 0;
   bool stop = false;  // the source has ended, or a write failed or stored less
+  int kernelFailure = 0;
 
   // What the source holds read ahead goes first, then the kernel moves the rest.
   FileBuffer& ahead = *from.buffer;
@@ -498,7 +525,7 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
   }
   if (!stop && read < want) {
     if (ahead.mode == FileBuffer::Mode::kReading) DropReadAhead(from);
-    std::uint64_t moved = KernelCopy(from, to, want - read, stop);
+    std::uint64_t moved = KernelCopy(from, to, want - read, stop, kernelFailure);
     read += moved;
     written += moved;
   }
@@ -516,11 +543,17 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
     }
     from.position += static_cast<std::uint64_t>(got);
     read += static_cast<std::uint64_t>(got);
+    // The source reads: what failed in the kernel was the destination.
+    if (kernelFailure && !to.buffer->writeFailure) to.buffer->writeFailure = kernelFailure;
+    kernelFailure = 0;
     std::size_t put = got > 0 ? WriteBytes(to, chunk, static_cast<std::size_t>(got)) : 0;
     written += put;
     if (put < static_cast<std::size_t>(got)) break;
     if (static_cast<std::size_t>(got) < n) break;  // the end of the source
   }
+  // A failure found after the last bytes were moved (their writeback, say) is still the copy's.
+  if (!c.readFailed && to.buffer->writeFailure)
+    SetIOStatus(DosCodeForErrno(to.buffer->writeFailure, true));
   c.read = static_cast<std::uint32_t>(read / from.recordSize);
   c.written = static_cast<std::uint32_t>(written / to.recordSize);
   return c;
@@ -571,33 +604,15 @@ std::int64_t FileSize(File& file) {
   return size / file.recordSize;
 }
 
-namespace {
-// fsync, where a file system that cannot sync (EINVAL) has nothing to report.
-bool Sync(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    return errno == EINVAL || errno == ENOTSUP;
-  }
-  return true;
-}
-}  // namespace
-
 void SyncFile(File& file) {
   if (!CheckOpen(file)) return;
-  if (!Flush(file)) {
+  if (!Flush(file) || file.buffer->writeFailure) {
     SetIOStatus(DosCodeForErrno(file.buffer->writeFailure, true));
     return;
   }
-  if (!Sync(file.descriptor)) {
+  if (!SyncDescriptor(file.descriptor) ||
+      (!file.directory.empty() && !SyncDirectory(file.directory, file.descriptor)))
     SetIOStatus(DosCodeForErrno(errno, true));
-    return;
-  }
-  if (file.directory.empty()) return;
-  int dir = ::open(file.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool synced = dir >= 0 && Sync(dir);
-  int error = errno;
-  if (dir >= 0) ::close(dir);
-  if (!synced) SetIOStatus(DosCodeForErrno(error, true));
 }
 
 void CloseFile(File& file) {

@@ -1,8 +1,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "devices/console.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "devices/keyboard.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
@@ -48,24 +50,48 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
   devices::FileMode = kReadWrite;
 }
 
-// Copies the source's bytes from the start, drawing the file bar before each 2048-byte block
-// as it counts them (one block ahead of the data, and once more for the read that finds the
-// end); a failure ends the process with its report.
+// The file bar as the copy counts its blocks: reaches the console only when a cell changes,
+// so the cells go through the states a draw per block would give them. It starts empty, as
+// ShowFileLine leaves it.
+struct FileBar {
+  std::int64_t size = 0;
+  std::int64_t counter = 0;
+  int shown = 0;
+};
+
+void CountBlock(FileBar& bar) {
+  bar.counter += kBlockSize;
+  double fraction = FileFraction(bar.counter, bar.size);
+  int fill = BarFill(fraction);
+  if (fill == bar.shown) return;
+  bar.shown = fill;
+  ShowFileBar(fraction);
+}
+
+// Between bar changes the console is not reached for each block: once per stretch copied the
+// terminal catches up and reads its input, and a Ctrl-Break typed meanwhile ends the copy here.
+void NoticeBreak() {
+  devices::Write(std::string_view());
+  devices::CheckBreak();
+}
+
+// Copies the source's bytes from the start, counting each 2048-byte block on the file bar
+// before it (one block ahead of the data, and once more for the read that finds the end); a
+// failure ends the process with its report.
 void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
               const String& sourceName, const String& destName) {
-  std::int64_t counter = 0, copied = 0;
+  FileBar bar{size};
+  std::int64_t copied = 0;
 
-  // The bulk moves in runs inside the host's kernel, each drawn afterwards block by block as
-  // the loop below draws its blocks; the loop takes over at the end of the source.
+  // The bulk moves in runs inside the host's kernel, each counted afterwards block by block as
+  // the loop below counts its blocks; the loop takes over at the end of the source.
   std::uint32_t run = kShortestRun;
   for (;;) {
     auto start = std::chrono::steady_clock::now();
     devices::CopyCount c = devices::CopyRecords(source, dest, run);
     bool failed = devices::IOResult() != 0;
-    for (std::uint32_t block = 0; block < c.read; block += kBlockSize) {
-      counter += kBlockSize;
-      ShowFileBar(FileFraction(counter, size));
-    }
+    for (std::uint32_t block = 0; block < c.read; block += kBlockSize) CountBlock(bar);
+    NoticeBreak();
     if (failed && c.readFailed) ReadFailed(sourceName);
     if (failed || c.written != c.read) WriteFailed(destName);
     copied += c.read;
@@ -78,8 +104,8 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
 
   char buffer[kBlockSize];
   for (;;) {
-    counter += kBlockSize;
-    ShowFileBar(FileFraction(counter, size));
+    CountBlock(bar);
+    NoticeBreak();
     std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
     if (devices::IOResult() != 0) ReadFailed(sourceName);
     // The end before the size found at opening: the source shrank while it was read.

@@ -2,10 +2,7 @@
 // through read and write where the kernel refuses or fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +16,7 @@
 
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "tests/harness/faults.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -37,31 +35,11 @@ std::string Pattern(std::size_t size, unsigned seed) {
   return s;
 }
 
-// Runs 'body' in a child process whose copy_file_range answers with 'error' (0: it copies
-// nothing and says so) when 'inject' is set; the child's exit status, or -1 when it did not end
-// by itself within 30 seconds.
+// A child whose copy_file_range answers with 'error' (0: it copies nothing and says so) when
+// 'inject' is set.
 int InChild(bool inject, int error, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    alarm(30);
-    if (inject) {
-      sock_filter filter[] = {
-          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_copy_file_range, 0, 1),
-          BPF_STMT(BPF_RET | BPF_K,
-                   SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
-          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      };
-      sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-      if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0)
-        _exit(90);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return harness::InChild(
+      [=] { return !inject || harness::FailSyscall(SYS_copy_file_range, error); }, body);
 }
 
 class FilesCopyTest : public ::testing::Test {
@@ -112,30 +90,122 @@ TEST_F(FilesCopyTest, CopiesWhatReadingAndWritingWouldAtBothPositions) {
 }
 
 // Where the kernel refuses (the errors it gives for files it cannot copy between, or 0 before
-// the size), and where it fails with an error of the disk's, the run goes on through read and
-// write and the copy is exact all the same.
-TEST_F(FilesCopyTest, TheKernelsRefusalsAndFailuresFallBackToReadAndWrite) {
+// the size), the run goes on through read and write and the copy is exact all the same. Where
+// it fails with an error of the disk's, which may carry a lost writeback of the destination,
+// and the source still reads, the destination's writing has failed.
+TEST_F(FilesCopyTest, TheKernelsRefusalsFallBackToReadAndWriteItsFailuresAreTheDestinations) {
   const std::string content = Pattern((5 << 20) + 777, 2);
   harness::WriteFile(dir / "SRC", content);
-  const int errors[] = {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EPERM, ETXTBSY, EBADF, 0, EIO, ENOSPC};
-  for (int error : errors) {
+  struct Case {
+    int error;
+    bool fails;
+  } cases[] = {{EXDEV, false}, {EINVAL, false},  {ENOSYS, false}, {EOPNOTSUPP, false},
+               {EPERM, false}, {ETXTBSY, false}, {EBADF, false},  {0, false},
+               {EIO, true},    {ENOSPC, true}};
+  for (const Case& k : cases) {
     fs::remove(dir / "DST");
-    int status = InChild(true, error, [] {
+    int status = InChild(true, k.error, [] {
       File src, dst;
       OpenFile(src, "C:\\SRC"_cp, 1);
       CreateFile(dst, "C:\\DST"_cp, 1);
       std::uint64_t total = 0;
       for (;;) {
         CopyCount c = CopyRecords(src, dst, 1 << 20);
-        if (IOResult() != 0 || c.written != c.read) return 1;
+        std::uint16_t code = IOResult();
+        if (code != 0) return code == kWriteError && !c.readFailed && c.written < c.read ? 10 : 1;
+        if (c.written != c.read) return 1;
         total += c.read;
         if (c.read < (1u << 20)) break;
       }
       CloseFile(dst);
       return IOResult() == 0 && total == (5u << 20) + 777 ? 0 : 2;
     });
-    EXPECT_EQ(status, 0) << "copy_file_range failing with errno " << error;
-    EXPECT_TRUE(harness::ReadFile(dir / "DST") == content) << "errno " << error;
+    EXPECT_EQ(status, k.fails ? 10 : 0) << "copy_file_range failing with errno " << k.error;
+    if (!k.fails) {
+      EXPECT_TRUE(harness::ReadFile(dir / "DST") == content) << "errno " << k.error;
+    }
+  }
+}
+
+// The ways a file is written: records copied in the kernel, small records through the file's
+// buffer, records larger than the buffer straight to the host.
+enum class Way { kKernel, kBlocks, kLarge };
+
+// Writes SRC into a new DST the given way, syncs and closes it: 0 when every step succeeded,
+// else the status of the first step that failed (the steps after it are not made).
+int WriteOut(Way way) {
+  File src, dst;
+  OpenFile(src, "C:\\SRC"_cp, 1);
+  CreateFile(dst, "C:\\DST"_cp, 1);
+  if (std::uint16_t code = IOResult()) return 200 + code;
+  const std::uint32_t step = way == Way::kBlocks ? 2048 : 1 << 20;
+  std::string buffer(step, '\0');
+  for (;;) {
+    std::uint32_t got, put;
+    if (way == Way::kKernel) {
+      CopyCount c = CopyRecords(src, dst, step);
+      got = c.read;
+      put = c.written;
+    } else {
+      got = ReadRecords(src, buffer.data(), step);
+      if (std::uint16_t code = IOResult()) return 200 + code;
+      put = WriteRecords(dst, buffer.data(), got);
+    }
+    if (std::uint16_t code = IOResult()) return code;
+    if (put != got) return 250;
+    if (got < step) break;
+  }
+  CloseFile(src);
+  IOResult();  // the source's close is not under test
+  SyncFile(dst);
+  if (std::uint16_t code = IOResult()) return code;
+  CloseFile(dst);
+  return IOResult();
+}
+
+// The host tells a failed writeback once, to the first call that asks after it: when that is
+// the wait for the step before (or the start of a step), the file's writing has failed there,
+// and the sync and the close say so as well; it is never dropped so that the final sync
+// succeeds. Where the host cannot start or wait for writeback at all, nothing has failed. The
+// same holds for the sync and the close themselves.
+TEST_F(FilesCopyTest, AFailedWritebackIsAWriteErrorOfTheFile) {
+  const std::string content = Pattern((9 << 20) + 5, 5);
+  harness::WriteFile(dir / "SRC", content);
+  const unsigned kWait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  struct Case {
+    const char* what;
+    long call;
+    int error;
+    int argIndex;  // -1: every call
+    unsigned arg;
+    bool fails;
+    bool everyWay;
+  } cases[] = {
+      {"the wait for the step before", SYS_sync_file_range, ENOSPC, 3, kWait, true, true},
+      {"every writeback", SYS_sync_file_range, EIO, -1, 0, true, true},
+      {"writeback not supported", SYS_sync_file_range, EINVAL, -1, 0, false, true},
+      {"no writeback call", SYS_sync_file_range, ENOSYS, -1, 0, false, false},
+      {"writeback not supported", SYS_sync_file_range, EOPNOTSUPP, -1, 0, false, false},
+      {"the final sync", SYS_fsync, EIO, -1, 0, true, false},
+      {"the final sync", SYS_fsync, ENOSPC, -1, 0, true, false},
+      {"no sync on this file system", SYS_fsync, EINVAL, -1, 0, false, false},
+      {"the close", SYS_close, EIO, -1, 0, true, false},
+  };
+  for (const Case& k : cases) {
+    for (Way way : {Way::kKernel, Way::kBlocks, Way::kLarge}) {
+      if (way != Way::kKernel && !k.everyWay) continue;
+      fs::remove(dir / "DST");
+      int status =
+          harness::InChild([&] { return harness::FailSyscall(k.call, k.error, k.argIndex, k.arg); },
+                           [way] { return WriteOut(way); });
+      const std::string what = std::string(k.what) + ", errno " + std::to_string(k.error) +
+                               ", way " + std::to_string(static_cast<int>(way));
+      EXPECT_EQ(status, k.fails ? kWriteError : 0) << what;
+      if (!k.fails) {
+        EXPECT_TRUE(harness::ReadFile(dir / "DST") == content) << what;
+      }
+    }
   }
 }
 

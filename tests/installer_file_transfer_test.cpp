@@ -1,14 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
+#include "tests/harness/faults.h"
 #include "tests/installer_scenario.h"
 #include "textui/windows.h"
 
@@ -65,21 +69,28 @@ class FileTransferTest : public ::testing::Test {
   void OpenProgressWindow() { OpenDialogFrame(); }
 };
 
-// The bar is drawn before each read and counts the block about to be read, so it runs one
-// block ahead and is drawn once more for the read that finds the end. An empty source shows
-// a full bar for its one read.
+// Every fill from one cell to the full bar, in order.
+std::vector<int> OneToFull() {
+  std::vector<int> fills(61);
+  std::iota(fills.begin(), fills.end(), 1);
+  return fills;
+}
+
+// The bar counts each block before it is read, so it runs one block ahead; it is written only
+// when a cell changes. An empty source shows a full bar for its one read.
 TEST_F(FileTransferTest, FileBarRunsOneBlockAheadAndTheCopyIsExact) {
   struct Case {
     std::size_t size;
     std::vector<int> fills;
   } cases[] = {
       {0, {61}},
-      {1, {61, 61}},
-      {2047, {61, 61}},
-      {2048, {61, 61}},
-      {2049, {61, 61, 61}},
-      {4096, {31, 61, 61}},
-      {5000, {25, 50, 61, 61}},
+      {1, {61}},
+      {2047, {61}},
+      {2048, {61}},
+      {2049, {61}},
+      {4096, {31, 61}},
+      {5000, {25, 50, 61}},
+      {3 * 61 * 2048, OneToFull()},  // a kernel-copied run: each fill once
   };
   for (const Case& c : cases) {
     harness::WriteFile(medium.a / "SRC.BIN", scenario::Content(7, c.size));
@@ -135,8 +146,9 @@ TEST_F(FileTransferTest, CopiesEveryRowAndFillsTheOverallBarAfterEachArchive) {
 }
 
 // A source above 2 GiB (a sparse file): sizes and the counter are 64-bit, so the bar grows
-// steadily to full and is drawn for every block from the first filled cell to the end, and
-// the copy has the whole size.
+// steadily to full, through every fill from the first cell to the last, and the copy has the
+// whole size. Between changes of the bar the console is reached only once per run the kernel
+// copies (the shortest is 512 KiB), not once per block.
 TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   const std::int64_t size = (std::int64_t{1} << 31) + 5000;
   {
@@ -145,18 +157,9 @@ TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   }
   OpenProgressWindow();
   scenario::BarRecorder recorder;
-  recorder.fileFills.reserve(1 << 21);
   harness::Run([] { CopyFile("BIG.BIN"_cp, "BIG.OUT"_cp, "TAVOREN Disk 1"_cp); });
-  const std::int64_t passes = size / 2048 + 2;  // the full blocks, the short one, the empty read
-  std::int64_t firstDrawn = 1;
-  while (BarFill(static_cast<double>(firstDrawn * 2048) / static_cast<double>(size)) == 0)
-    ++firstDrawn;
-  ASSERT_EQ(static_cast<std::int64_t>(recorder.fileFills.size()), passes - firstDrawn + 1);
-  EXPECT_EQ(recorder.fileFills.front(), 1);
-  EXPECT_EQ(recorder.fileFills.back(), 61);
-  EXPECT_EQ(recorder.fileFills[recorder.fileFills.size() - 2], 61);
-  for (std::size_t i = 1; i < recorder.fileFills.size(); ++i)
-    ASSERT_GE(recorder.fileFills[i], recorder.fileFills[i - 1]) << "pass " << i;
+  EXPECT_EQ(recorder.fileFills, OneToFull());
+  EXPECT_LE(recorder.writes, 61 + size / (512 << 10) + 8);
   EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
@@ -178,19 +181,20 @@ struct BreakAfterWrites : harness::Relay {
   }
 };
 
-// Ctrl-C during a long copy ends it at the next block drawn, with status 255; what was copied
-// so far is a piece of the source, a few runs long, not the whole file.
+// Ctrl-C during a long copy ends it at the end of the run the kernel copies meanwhile, with
+// status 255; what was copied so far is a piece of the source, a few runs long, not the whole
+// file. Pressed here at the third console write: the first run's and the first fill's.
 TEST_F(FileTransferTest, CtrlBreakDuringALongCopyEndsItAtOnce) {
   const std::size_t size = 64u << 20;
   const std::string content = scenario::Content(9, size);
   harness::WriteFile(medium.a / "BIG.BIN", content);
   OpenProgressWindow();
-  BreakAfterWrites breaker(1000);
+  BreakAfterWrites breaker(3);
   auto r = harness::Run([] { CopyFile("BIG.BIN"_cp, "big.out"_cp, "TAVOREN Disk 1"_cp); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 255);
   std::string copied = harness::ReadFile(t3 / "big.out");
-  EXPECT_GE(copied.size(), 1000u * 2048 / 2);
+  EXPECT_GE(copied.size(), 512u << 10);
   EXPECT_LE(copied.size(), 8u << 20);
   EXPECT_TRUE(copied == content.substr(0, copied.size()));
 }
@@ -311,10 +315,10 @@ TEST_F(CopyScenarioTest, TwoRowsFromTheSameDisketteNeedOnePrompt) {
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 1);
   medium.ExpectCopied(t3);
-  // Files 1 and 2 in the window colours (6 and 4 fills), the rest in the message colours.
-  ASSERT_GE(recorder.fileFillAttrs.size(), 10u);
-  int rest = static_cast<int>(recorder.fileFillAttrs.size()) - 10;
-  EXPECT_EQ(recorder.fileFillAttrs, harness::AttrRun({{10, 0x30}, {rest, 0x1F}}));
+  // Files 1 and 2 in the window colours (5 and 3 fills), the rest in the message colours.
+  ASSERT_GE(recorder.fileFillAttrs.size(), 8u);
+  int rest = static_cast<int>(recorder.fileFillAttrs.size()) - 8;
+  EXPECT_EQ(recorder.fileFillAttrs, harness::AttrRun({{8, 0x30}, {rest, 0x1F}}));
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x30, 0x30, 0x1F, 0x1F}));
 }
 
@@ -449,18 +453,17 @@ struct ChildRun {
   std::vector<std::string> rows;  // rows 1 to 25
 };
 
-// Runs the installer in a child process whose files may not grow beyond 'limit' bytes (as
-// ulimit -f sets it; the run time ignores SIGXFSZ, so the write fails instead). The child
-// sets itself up with 'setup' and reports back through a pipe; it is killed after a minute.
-ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) {
+// Runs the installer in a child process that injects its faults with 'fault' (false: the host
+// refused them, and the run counts as not finished), sets itself up with 'setup' and reports
+// back through a pipe; it is killed after a minute.
+ChildRun RunInChild(const std::function<bool()>& fault, const std::function<void()>& setup) {
   ChildRun result;
   int fds[2];
   if (pipe(fds) != 0) return result;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
+    if (!fault()) _exit(90);
     setup();
     auto r = harness::RunUntilStuck([] { installer::InstallerMain(); });
     std::string out = std::to_string(r.ended ? r.status : -1) + "\n";
@@ -505,6 +508,17 @@ ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) 
   return result;
 }
 
+// A child whose files may not grow beyond 'limit' bytes (as ulimit -f sets it; the run time
+// ignores SIGXFSZ, so the write fails instead).
+ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) {
+  return RunInChild(
+      [limit] {
+        rlimit rl{limit, limit};
+        return setrlimit(RLIMIT_FSIZE, &rl) == 0;
+      },
+      setup);
+}
+
 // The disk fills up during the third archive: the write error is reported and the run ends
 // with status 0, instead of going on and calling the installation complete. The files
 // copied before are intact.
@@ -525,6 +539,42 @@ TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
   EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
   EXPECT_FALSE(fs::exists(t3 / "FILE4.EXE"));
+}
+
+// The disk fails to store part of the first archive after it was written, and the host tells
+// so once, to the wait for the step before: the write error is reported, status 0, never the
+// completion screen.
+TEST_F(CopyScenarioTest, AFailedWritebackIsAWriteError) {
+  medium.WriteSources({(13 << 20) + 3, 5000, 4096, 3000, 1753});
+  constexpr unsigned kWait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  ChildRun run =
+      RunInChild([] { return harness::FailSyscall(SYS_sync_file_range, ENOSPC, 3, kWait); },
+                 [this] {
+                   harness::Boot();
+                   medium.Map("C", "C=70000000");
+                   harness::Key('i');
+                 });
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rows.size(), 25u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE1.EXE"));
+  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
+}
+
+// The disk fails to store the first file's entry in \T3 (which exists already, so its own
+// entry is not synced now): the write error for that file, status 0.
+TEST_F(CopyScenarioTest, AFileWhoseEntryTheDiskFailsToStoreIsAWriteError) {
+  fs::create_directory(t3);
+  harness::FailingDirectorySync failing(EIO);
+  harness::Key('i');
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE1.EXE");
+  EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
 }
 
 // A device node on the medium in place of an archive (like /dev/zero, which never ends): it

@@ -156,19 +156,18 @@ inline void ExpectPlainScreen() {
 
 // Passes everything to the harness's headless console, and notes each fill written to the
 // file bar (row 17) and the overall bar (row 20): the number of full blocks written from
-// column 9. A fill the bar shows already is not written again, only a console write of
-// nothing is made with the cursor parked: then the fill the bar shows counts.
+// column 9. A fill the bar shows already is not written again: then only a console write of
+// nothing is made, with the cursor parked, which notes nothing. Every console write counts.
 struct BarRecorder : harness::Relay {
   std::vector<int> fileFills, overallFills;
   std::vector<std::uint8_t> fileFillAttrs, overallFillAttrs;
   std::function<void()> onFileFill;  // run after each file bar drawn, e.g. to change a file
+  std::int64_t writes = 0;
 
   void Drawn() override {
+    ++writes;
     const auto& c = devices::Console;
-    if (c.cursorColumn == devices::kColumns + 1 && c.cursorRow == devices::kRows) {
-      if (!Note(17, Shown(17))) Note(20, Shown(20));
-      return;
-    }
+    if (c.cursorColumn == devices::kColumns + 1 && c.cursorRow == devices::kRows) return;
     Note(c.cursorRow, c.cursorColumn - 9);
   }
   // The run of full blocks from column 9.

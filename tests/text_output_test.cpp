@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/console.h"
+#include "devices/io_status.h"
 #include "devices/mouse.h"
 #include "tests/harness/harness.h"
 #include "textui/screen.h"
@@ -120,6 +121,82 @@ TEST_F(TextOutputTest, OutOfRangeWritesAreClippedNeverWrappedOrScrolled) {
   WriteCentred(12, Letters(100));
   EXPECT_EQ(Row(12), Utf8(Letters(80)));
   EXPECT_EQ(Row(13), desk);
+}
+
+// WriteChangedAt leaves exactly the state WriteAt leaves, whether it skips the write or not:
+// the same start is set up twice and each routine runs on one. Where the row shows the text
+// already, the console is reached only with the cursor parked (no write at the text's place).
+struct WriteCounter : harness::Relay {
+  int draws = 0, unparked = 0;
+  void Drawn() override {
+    ++draws;
+    if (devices::Console.cursorColumn != 81 || devices::Console.cursorRow != 25) ++unparked;
+    inner.Drawn();
+  }
+};
+
+struct ConsoleAfter {
+  devices::ConsoleState console;
+  CursorPosition saved;
+  bool mouseVisible;
+  bool pending;
+};
+
+ConsoleAfter After() {
+  return {devices::Console, SavedCursor, devices::MouseVisible, devices::IOStatusPending()};
+}
+
+TEST_F(TextOutputTest, WriteChangedAtLeavesWhatWriteAtLeaves) {
+  struct Case {
+    const char* what;
+    std::uint8_t column, row;
+    String text;
+    void (*between)();  // after the first WriteAt of the text
+    bool skipped;
+  } cases[] = {
+      {"shown already", 9, 17, "abc"_cp, [] {}, true},
+      {"cut at the right edge", 75, 5, Letters(10), [] {}, true},
+      {"new colours", 9, 17, "abc"_cp, [] { devices::TextColor(14); }, false},
+      {"a cell changed", 9, 17, "abc"_cp, [] { CellAt(10, 17).character = 'x'; }, false},
+      {"the cursor moved", 9, 17, "abc"_cp, [] { devices::GotoXY(3, 3); }, false},
+      {"the 80-column window", 9, 17, "abc"_cp, [] { RestoreCursor(); }, false},
+      {"the mouse cursor hidden", 9, 17, "abc"_cp, [] { devices::MouseHide(); }, false},
+      {"an I/O status unread", 9, 17, "abc"_cp, [] { devices::SetIOStatus(devices::kReadError); },
+       false},
+      {"a line end in the text", 9, 17, "a\rb"_cp, [] {}, false},
+      {"off the screen", 0, 17, "abc"_cp, [] {}, false},
+      {"below the screen", 9, 26, "abc"_cp, [] {}, false},
+  };
+  for (const Case& c : cases) {
+    ConsoleAfter expected, got;
+    for (bool changed : {false, true}) {
+      harness::StartUI();
+      devices::TextColor(15);
+      devices::TextBackground(1);
+      WriteAt(c.column, c.row, c.text);
+      c.between();
+      WriteCounter counter;
+      if (changed)
+        WriteChangedAt(c.column, c.row, c.text);
+      else
+        WriteAt(c.column, c.row, c.text);
+      (changed ? got : expected) = After();
+      if (changed && c.skipped) {
+        EXPECT_EQ(counter.draws, 1) << c.what;
+        EXPECT_EQ(counter.unparked, 0) << c.what << ": written again";
+      }
+      devices::IOResult();
+    }
+    EXPECT_TRUE(got.console.cells == expected.console.cells) << c.what;
+    EXPECT_EQ(got.console.cursorColumn, expected.console.cursorColumn) << c.what;
+    EXPECT_EQ(got.console.cursorRow, expected.console.cursorRow) << c.what;
+    EXPECT_EQ(got.console.windowRight, expected.console.windowRight) << c.what;
+    EXPECT_EQ(got.console.attribute, expected.console.attribute) << c.what;
+    EXPECT_EQ(got.saved.column, expected.saved.column) << c.what;
+    EXPECT_EQ(got.saved.row, expected.saved.row) << c.what;
+    EXPECT_EQ(got.mouseVisible, expected.mouseVisible) << c.what;
+    EXPECT_EQ(got.pending, expected.pending) << c.what;
+  }
 }
 
 }  // namespace

@@ -194,6 +194,17 @@ TEST_F(WindowsTest, UseWindowColours) {
   EXPECT_EQ(devices::Console.attribute, 0x30);
 }
 
+TEST_F(WindowsTest, AWindowInGivenColoursLeavesTheSchemeAndTheConsoleAlone) {
+  OpenWindowInColours(1, 5, 3, 12, 5, 2, 14, 4);
+  EXPECT_EQ(Row(3), harness::Desk(4) + "┌" + harness::Repeat("─", 6) + "┐" + harness::Desk(68));
+  EXPECT_EQ(Attrs(4), AttrRun({{4, 0x71}, {8, 0x4E}, {68, 0x71}}));
+  EXPECT_EQ(WindowFore, 0);
+  EXPECT_EQ(WindowBack, 3);
+  EXPECT_EQ(devices::Console.attribute, 0x07);
+  OpenWindow(2, 5, 7, 12, 9, 2);
+  EXPECT_EQ(Attrs(8), AttrRun({{4, 0x71}, {8, 0x30}, {68, 0x71}}));
+}
+
 TEST_F(WindowsTest, MemoryGuardPassesAnEqualRequestAndStopsOneByteAbove) {
   std::uint32_t largest = devices::MaxAvail();
   auto pass = harness::Run([&] { MemoryGuard(static_cast<std::int16_t>(4000)); });
@@ -210,6 +221,13 @@ TEST_F(WindowsTest, MemoryGuardPassesAnEqualRequestAndStopsOneByteAbove) {
   EXPECT_EQ(devices::WhereY(), 25);
   EXPECT_EQ(devices::WhereX(), 1);
 }
+
+// The guard is asked in a signed 16-bit size: a record beyond it cannot be allocated through
+// the guard at all, rather than pass it with a size of 0 or less.
+struct BeyondTheGuard {
+  char bytes[32768];
+};
+static_assert(FitsMemoryGuard<SavedScreen> && !FitsMemoryGuard<BeyondTheGuard>);
 
 TEST_F(WindowsTest, OpenWindowWithoutMemoryStopsTheProgram) {
   devices::SetHeapBudget(0);

@@ -114,11 +114,10 @@ bool ReadLine(devices::File& file, devices::Text<76>& line) {
   return true;
 }
 
-template <typename Record, typename Reader>
-bool ReadAt(devices::File& file, std::uint32_t n, Record& record, Reader reader) {
+// Moves to record n (from 0) of a help file.
+bool SeekTo(devices::File& file, std::uint32_t n) {
   devices::SeekRecord(file, n);
-  if (Failed()) return false;
-  return reader(file, record);
+  return !Failed();
 }
 
 // Reads index records from the current position until one has the topic.
@@ -182,19 +181,77 @@ Outcome Interact(Request& r) {
   }
 }
 
-Outcome ShowTopic(Request& r) {
-  std::uint8_t windowBack = WindowBack, windowFore = WindowFore;
-  WindowBack = HelpBack;
-  WindowFore = HelpFore;
-  OpenWindow(kHelpWindowId, 1, 2, 80, kBottomFrameRow, kSingleFrame);
-  WindowBack = windowBack;
-  WindowFore = windowFore;
+// The empty window with its close box; no references are on the screen yet.
+void OpenHelpWindow(Request& r) {
+  OpenWindowInColours(kHelpWindowId, 1, 2, 80, kBottomFrameRow, kSingleFrame, HelpFore, HelpBack);
   r.windowOpen = true;
   r.refs = r.firstRefRow = r.refRows = 0;
-
   SetColours(HelpFore, HelpBack);
   devices::MouseHide();
   WriteAt(3, 2, String("[■]"_cp));
+}
+
+// The topic's first line, centred in the top frame.
+bool WriteTitle(Request& r, const HelpIndexRecord& topic) {
+  devices::Text<76> title;
+  if (!SeekTo(r.text, topic.firstRecord) || !ReadLine(r.text, title)) return false;
+  String heading = " Hilfe: "_cp + title + " "_cp;
+  heading.Cut(kHelpLineLength);
+  WriteAt(static_cast<std::uint8_t>(40 - heading.size() / 2), 2, Shown(heading));
+  return true;
+}
+
+// The topic's other lines from kFirstBodyRow on; row ends below the last one written. Lines
+// that no longer fit above the bottom frame are not read.
+bool WriteBody(Request& r, const HelpIndexRecord& topic, int& row) {
+  row = kFirstBodyRow;
+  for (int k = 2; k <= topic.recordCount && row < kBottomFrameRow; ++k, ++row) {
+    devices::Text<76> line;
+    if (!ReadLine(r.text, line)) return false;
+    WriteAt(3, static_cast<std::uint8_t>(row), Shown(line));
+  }
+  return true;
+}
+
+// The targets and labels of the topic's first count references.
+bool ReadReferences(Request& r, const HelpIndexRecord& topic, int count,
+                    devices::Text<76> (&labels)[kMaxCrossReferences]) {
+  for (int k = 1; k <= count; ++k) {
+    HelpIndexRecord target;
+    if (!SeekTo(r.index, topic.refRecords[k - 1]) || !ReadIndexRecord(r.index, target) ||
+        !SeekTo(r.text, target.firstRecord) || !ReadLine(r.text, labels[k - 1]))
+      return false;
+    r.targets[k - 1] = target.topic;
+  }
+  return true;
+}
+
+// After one empty row, the heading and the numbered references, as many as fit.
+void WriteReferences(Request& r, const HelpIndexRecord& topic, int count,
+                     const devices::Text<76> (&labels)[kMaxCrossReferences], int row) {
+  ++row;  // one row stays empty
+  // A heading that would fall on the bottom frame or the status line is left out.
+  if (row < kBottomFrameRow) {
+    devices::TextColor(HelpAccent);
+    WriteAt(3, static_cast<std::uint8_t>(row),
+            topic.refCount == 1 ? String("Querverweis:"_cp) : String("Querverweise:"_cp));
+  }
+  ++row;
+  r.refs = count;
+  r.firstRefRow = row;
+  for (int k = 1; k <= count && row < kBottomFrameRow; ++k, ++row) {
+    devices::TextColor(HelpAccent);
+    WriteAt(4, static_cast<std::uint8_t>(row), devices::Char(static_cast<std::uint8_t>('0' + k)));
+    devices::TextColor(HelpFore);
+    String text = "- "_cp + labels[k - 1];
+    text.Cut(kReferenceTextLength);  // a long label stops inside the right frame
+    WriteAt(6, static_cast<std::uint8_t>(row), Shown(text));
+    ++r.refRows;
+  }
+}
+
+Outcome ShowTopic(Request& r) {
+  OpenHelpWindow(r);
 
   HelpIndexRecord topic;
   switch (FindTopic(r, topic)) {
@@ -209,49 +266,13 @@ Outcome ShowTopic(Request& r) {
   }
 
   devices::MouseHide();
-  devices::Text<76> title;
-  if (!ReadAt(r.text, topic.firstRecord, title, ReadLine)) return Damaged(r, String("HLP"_cp));
-  String heading = " Hilfe: "_cp + title + " "_cp;
-  heading.Cut(kHelpLineLength);
-  WriteAt(static_cast<std::uint8_t>(40 - heading.size() / 2), 2, Shown(heading));
-
-  // Lines that no longer fit above the bottom frame are not read.
-  int row = kFirstBodyRow;
-  for (int k = 2; k <= topic.recordCount && row < kBottomFrameRow; ++k, ++row) {
-    devices::Text<76> line;
-    if (!ReadLine(r.text, line)) return Damaged(r, String("HLP"_cp));
-    WriteAt(3, static_cast<std::uint8_t>(row), Shown(line));
-  }
-
+  int row = 0;
+  if (!WriteTitle(r, topic) || !WriteBody(r, topic, row)) return Damaged(r, String("HLP"_cp));
   if (topic.refCount > 0) {
     int count = std::min<int>(topic.refCount, kMaxCrossReferences);
     devices::Text<76> labels[kMaxCrossReferences];
-    for (int k = 1; k <= count; ++k) {
-      HelpIndexRecord target;
-      if (!ReadAt(r.index, topic.refRecords[k - 1], target, ReadIndexRecord) ||
-          !ReadAt(r.text, target.firstRecord, labels[k - 1], ReadLine))
-        return Damaged(r, String("HIX"_cp));
-      r.targets[k - 1] = target.topic;
-    }
-    ++row;  // one row stays empty
-    // A heading that would fall on the bottom frame or the status line is left out.
-    if (row < kBottomFrameRow) {
-      devices::TextColor(HelpAccent);
-      WriteAt(3, static_cast<std::uint8_t>(row),
-              topic.refCount == 1 ? String("Querverweis:"_cp) : String("Querverweise:"_cp));
-    }
-    ++row;
-    r.refs = count;
-    r.firstRefRow = row;
-    for (int k = 1; k <= count && row < kBottomFrameRow; ++k, ++row) {
-      devices::TextColor(HelpAccent);
-      WriteAt(4, static_cast<std::uint8_t>(row), devices::Char(static_cast<std::uint8_t>('0' + k)));
-      devices::TextColor(HelpFore);
-      String text = "- "_cp + labels[k - 1];
-      text.Cut(kReferenceTextLength);  // a long label stops inside the right frame
-      WriteAt(6, static_cast<std::uint8_t>(row), Shown(text));
-      ++r.refRows;
-    }
+    if (!ReadReferences(r, topic, count, labels)) return Damaged(r, String("HIX"_cp));
+    WriteReferences(r, topic, count, labels, row);
   }
 
   devices::MouseShow();

@@ -16,8 +16,6 @@ Menu* MenuList = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kShadowAttribute = 0x08;
-
 // Columns of `saved` in use. The top edge with a close box is six cells long even when the
 // frame is narrower, so those cells are saved too and come back with HideMenu.
 int SavedColumnCount(const Menu& menu) {
@@ -75,8 +73,7 @@ MenuItem* MenuItemAt(const Menu& menu, int n) {
 
 void CreateMenu(std::int16_t id, FrameStyle style) {
   style = std::clamp<std::int8_t>(style, kBlankFrame, kDoubleFrame);
-  MemoryGuard(static_cast<std::int16_t>(sizeof(Menu)));
-  Menu* menu = devices::NewRecord<Menu>();
+  Menu* menu = GuardedRecord<Menu>();
   if (!menu) return;
   menu->id = id;
   menu->backColour = MenuBack;
@@ -96,8 +93,7 @@ void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String&
   devices::Text<30> label(text);
   Menu* menu = FindMenu(menuId);
   if (!menu) return;
-  MemoryGuard(static_cast<std::int16_t>(sizeof(MenuItem)));
-  MenuItem* item = devices::NewRecord<MenuItem>();
+  MenuItem* item = GuardedRecord<MenuItem>();
   if (!item) return;
   if (hotkeyPos >= 1 && hotkeyPos < label.size()) {
     item->hotkey = devices::UpCase(label[hotkeyPos - 1]);
@@ -111,6 +107,71 @@ void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String&
   while (*tail) tail = &(*tail)->next;
   *tail = item;
 }
+
+namespace {
+
+// Saves what the menu covers, and darkens all of it but the top row and the first two
+// columns: the frame and the items are drawn over the rest, the shadow stays.
+void SaveAndDarken(Menu& menu) {
+  const int w = ShownWidth(menu);
+  const int columns = SavedColumnCount(menu), rows = SavedRowCount(menu);
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r) {
+      if (!OnScreen(menu.col + c, menu.row + r)) continue;
+      devices::ScreenCell& cell = CellAt(menu.col + c, menu.row + r);
+      menu.saved[c][r] = cell;
+      if (r >= 1 && c >= 2 && c <= w + 3) cell.attribute = kShadowAttribute;
+    }
+}
+
+// The top edge, with the close box when the menu has one.
+std::string TopEdge(const Menu& menu, const FrameCharSet& f) {
+  const int w = ShownWidth(menu);
+  std::string top(1, static_cast<char>(f.topLeft));
+  if (menu.closeBox) {
+    top += static_cast<char>(f.horizontal);
+    top += "[■]"_cp.view();
+    top += Repeated(f.horizontal, w - 4);
+  } else {
+    top += Repeated(f.horizontal, w);
+  }
+  top += static_cast<char>(f.topRight);
+  return top;
+}
+
+// The frame in the frame colour around a blank inside in the text colour.
+void DrawFrame(const Menu& menu) {
+  const FrameCharSet& f =
+      FrameChars[std::clamp<std::size_t>(menu.style, kBlankFrame, kDoubleFrame)];
+  const int w = ShownWidth(menu), n = ShownItems(menu);
+  const int col = menu.col, row = menu.row;
+  WriteClipped(col, row, TopEdge(menu, f));
+  for (int i = 1; i <= n; ++i) {
+    WriteIn(menu.frameColour, col, row + i, std::string(1, static_cast<char>(f.vertical)));
+    WriteIn(menu.textColour, col + 1, row + i, Repeated(' ', w));
+    WriteIn(menu.frameColour, col + w + 1, row + i, std::string(1, static_cast<char>(f.vertical)));
+  }
+  devices::TextColor(menu.frameColour);
+  std::string bottom(1, static_cast<char>(f.bottomLeft));
+  bottom += Repeated(f.horizontal, w);
+  bottom += static_cast<char>(f.bottomRight);
+  WriteClipped(col, row + n + 1, bottom);
+}
+
+// The item texts, padded to the menu's width, each hotkey in its own colour.
+void DrawItems(Menu& menu) {
+  const int w = ShownWidth(menu), n = ShownItems(menu);
+  MenuItem* item = menu.items;
+  for (int i = 1; i <= n && item; ++i, item = item->next) {
+    while (item->text.size() < static_cast<std::size_t>(w)) item->text.Append(' ');
+    std::string_view text = item->text.view().substr(0, static_cast<std::size_t>(w));
+    for (int p = 1; p <= static_cast<int>(text.size()); ++p)
+      WriteIn(p == item->hotkeyPos ? menu.hotkeyColour : menu.textColour, menu.col + p,
+              menu.row + i, text.substr(static_cast<std::size_t>(p - 1), 1));
+  }
+}
+
+}  // namespace
 
 void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool closeBox) {
   devices::MouseHide();
@@ -130,51 +191,9 @@ void ShowMenu(std::int16_t menuId, std::uint8_t col, std::uint8_t row, bool clos
   menu->closeBox = closeBox;
   menu->shown = true;
 
-  const int w = ShownWidth(*menu);
-  const int n = ShownItems(*menu);
-
-  // Save what the menu covers, and darken all of it but the top row and the first two
-  // columns: the frame and the items are drawn over the rest, the shadow stays.
-  const int columns = SavedColumnCount(*menu), rows = SavedRowCount(*menu);
-  for (int c = 0; c < columns; ++c)
-    for (int r = 0; r < rows; ++r) {
-      if (!OnScreen(col + c, row + r)) continue;
-      devices::ScreenCell& cell = CellAt(col + c, row + r);
-      menu->saved[c][r] = cell;
-      if (r >= 1 && c >= 2 && c <= w + 3) cell.attribute = kShadowAttribute;
-    }
-
-  const FrameCharSet& f =
-      FrameChars[std::clamp<std::size_t>(menu->style, kBlankFrame, kDoubleFrame)];
-  std::string top(1, static_cast<char>(f.topLeft));
-  if (closeBox) {
-    top += static_cast<char>(f.horizontal);
-    top += "[■]"_cp.view();
-    top += Repeated(f.horizontal, w - 4);
-  } else {
-    top += Repeated(f.horizontal, w);
-  }
-  top += static_cast<char>(f.topRight);
-  WriteClipped(col, row, top);
-  for (int i = 1; i <= n; ++i) {
-    WriteIn(menu->frameColour, col, row + i, std::string(1, static_cast<char>(f.vertical)));
-    WriteIn(menu->textColour, col + 1, row + i, Repeated(' ', w));
-    WriteIn(menu->frameColour, col + w + 1, row + i, std::string(1, static_cast<char>(f.vertical)));
-  }
-  devices::TextColor(menu->frameColour);
-  std::string bottom(1, static_cast<char>(f.bottomLeft));
-  bottom += Repeated(f.horizontal, w);
-  bottom += static_cast<char>(f.bottomRight);
-  WriteClipped(col, row + n + 1, bottom);
-
-  MenuItem* item = menu->items;
-  for (int i = 1; i <= n && item; ++i, item = item->next) {
-    while (item->text.size() < static_cast<std::size_t>(w)) item->text.Append(' ');
-    std::string_view text = item->text.view().substr(0, static_cast<std::size_t>(w));
-    for (int p = 1; p <= static_cast<int>(text.size()); ++p)
-      WriteIn(p == item->hotkeyPos ? menu->hotkeyColour : menu->textColour, col + p, row + i,
-              text.substr(static_cast<std::size_t>(p - 1), 1));
-  }
+  SaveAndDarken(*menu);
+  DrawFrame(*menu);
+  DrawItems(*menu);
 
   RestoreColours(fore, back);
   devices::MouseShow();

@@ -58,15 +58,10 @@ void MessageBox(const devices::String& line1, const devices::String& line2,
 
   bool shadow = ShadowFlag;
   ShadowFlag = true;
-  // The window takes the message colours; the scheme itself is unchanged afterwards.
-  std::swap(WindowBack, MessageBack);
-  std::swap(WindowFore, MessageFore);
-  OpenWindow(kMessageWindowId, static_cast<std::uint8_t>(x1), 10, static_cast<std::uint8_t>(x2), 16,
-             kDoubleFrame);
+  OpenWindowInColours(kMessageWindowId, static_cast<std::uint8_t>(x1), 10,
+                      static_cast<std::uint8_t>(x2), 16, kDoubleFrame, MessageFore, MessageBack);
   // A box opened from the help inside another box has the same id: each closes its own.
   const SavedScreen* window = NewestWindow();
-  std::swap(WindowBack, MessageBack);
-  std::swap(WindowFore, MessageFore);
 
   devices::TextColor(MessageFore);
   devices::TextBackground(MessageBack);

@@ -4,6 +4,7 @@
 
 #include "devices/console.h"
 #include "devices/heap.h"
+#include "devices/io_status.h"
 #include "devices/mouse.h"
 #include "textui/screen.h"
 #include "textui/windows.h"
@@ -22,6 +23,43 @@ void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text)
   }
   devices::MouseShow();
   ParkCursor();
+}
+
+namespace {
+
+// Whether WriteAt of the text would change nothing: the window and cursor are as ParkCursor
+// leaves them, the mouse cursor is shown, no I/O status waits, and every cell shows its
+// character in the current colours. A line-control character always counts as a change.
+bool AlreadyShown(std::uint8_t column, std::uint8_t row, std::string_view text) {
+  const devices::ConsoleState& c = devices::Console;
+  if (column < 1 || column > devices::kColumns || row < 1 || row > devices::kRows) return false;
+  if (c.windowLeft != 1 || c.windowTop != 1 || c.windowRight != devices::kColumns + 1 ||
+      c.windowBottom != devices::kRows || c.cursorColumn != devices::kColumns + 1 ||
+      c.cursorRow != devices::kRows || (devices::MousePresent && !devices::MouseVisible) ||
+      devices::IOStatusPending())
+    return false;
+  const devices::ScreenCell* cell = &c.cells[(row - 1) * devices::kColumns + (column - 1)];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<std::uint8_t>(text[i]);
+    if (ch == '\r' || ch == '\n' || ch == '\b' || ch == '\a') return false;
+    if (cell[i].character != ch || cell[i].attribute != c.attribute) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteChangedAt(std::uint8_t column, std::uint8_t row, const devices::String& text) {
+  std::string_view shown =
+      text.view().substr(0, column >= 1 && column <= devices::kColumns
+                                ? static_cast<std::size_t>(devices::kColumns - column + 1)
+                                : 0);
+  if (!AlreadyShown(column, row, shown)) {
+    WriteAt(column, row, text);
+    return;
+  }
+  devices::Write(std::string_view());
+  SavedCursor = CursorPosition{static_cast<std::uint8_t>(column + shown.size()), row};
 }
 
 void WriteCentred(std::uint8_t row, const devices::String& text) {
@@ -46,8 +84,7 @@ void ClearStatus() {
 }
 
 void PushStatus(const devices::String& text) {
-  MemoryGuard(static_cast<std::int16_t>(sizeof(StatusEntry)));
-  StatusEntry* entry = devices::NewRecord<StatusEntry>();
+  StatusEntry* entry = GuardedRecord<StatusEntry>();
   entry->text = text;
   entry->next = StatusStack;
   StatusStack = entry;

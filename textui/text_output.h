@@ -18,6 +18,11 @@ extern StatusEntry* StatusStack;
 // Writes the text in the console's colours from column, row on, cut at the screen's right
 // edge; nothing off the screen. The cursor is parked afterwards.
 void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text);
+// WriteAt, except that text the row shows already, in the console's colours, with the cursor
+// parked, is not written again: only an empty console write is made (Ctrl-Break is noticed, the
+// terminal catches up) and the cursor is saved where the write would have left it. For drawing
+// that repeats far more often than it changes, such as a progress bar per copied block.
+void WriteChangedAt(std::uint8_t column, std::uint8_t row, const devices::String& text);
 // WriteAt with the text centred on the row (from column 1 when it is too long).
 void WriteCentred(std::uint8_t row, const devices::String& text);
 // Row 25: the text centred in the status colours; the stack is not changed.

@@ -15,8 +15,6 @@ SavedScreen* WindowStack = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kShadowAttribute = 0x08;
-
 std::uint8_t ClampColumn(std::uint8_t c) {
   return std::clamp<std::uint8_t>(c, 1, devices::kColumns);
 }
@@ -41,9 +39,14 @@ void FrameRow(std::uint8_t x1, std::uint8_t row, int w, std::uint8_t left, std::
 
 void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 FrameStyle style) {
+  OpenWindowInColours(id, x1, y1, x2, y2, style, WindowFore, WindowBack);
+}
+
+void OpenWindowInColours(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                         std::uint8_t y2, FrameStyle style, std::uint8_t fore, std::uint8_t back) {
   devices::MouseHide();
-  std::uint8_t fore, back;
-  CurrentColours(fore, back);
+  std::uint8_t consoleFore, consoleBack;
+  CurrentColours(consoleFore, consoleBack);
   style = std::clamp<FrameStyle>(style, kBlankFrame, kDoubleFrame);
   // Corners outside the screen are moved onto its edge.
   x1 = ClampColumn(x1);
@@ -57,8 +60,7 @@ void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
     right = std::min(x2 + 2, devices::kColumns);
     bottom = std::min(y2 + 1, devices::kRows);
   }
-  MemoryGuard(static_cast<std::int16_t>(sizeof(SavedScreen)));
-  SavedScreen* saved = devices::NewRecord<SavedScreen>();
+  SavedScreen* saved = GuardedRecord<SavedScreen>();
   saved->left = x1;
   saved->top = y1;
   saved->right = static_cast<std::uint8_t>(right);
@@ -71,8 +73,8 @@ void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
 
   const FrameCharSet& f = FrameChars[static_cast<std::size_t>(style)];
   int w = x2 - x1 - 1;
-  devices::TextColor(WindowFore);
-  devices::TextBackground(WindowBack);
+  devices::TextColor(fore);
+  devices::TextBackground(back);
   FrameRow(x1, y1, w, f.topLeft, f.horizontal, f.topRight);
   for (int row = y1 + 1; row <= y2 - 1; ++row)
     FrameRow(x1, static_cast<std::uint8_t>(row), w, f.vertical, ' ', f.vertical);
@@ -86,7 +88,7 @@ void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t 
         for (int col = x2 + 1; col <= x2 + 2; ++col) CellAt(col, row).attribute = kShadowAttribute;
   }
   ShadowFlag = false;
-  RestoreColours(fore, back);
+  RestoreColours(consoleFore, consoleBack);
   devices::MouseShow();
   ParkCursor();
 }

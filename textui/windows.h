@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "devices/console.h"
+#include "devices/heap.h"
 
 namespace textui {
 
@@ -24,6 +26,9 @@ inline constexpr std::array<FrameCharSet, 4> FrameChars = {{
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA},
 }};
 
+// What a shadow leaves of a cell: its character, dark grey on black.
+inline constexpr std::uint8_t kShadowAttribute = 0x08;
+
 // Set right before OpenWindow for a shadow on the next window only.
 extern bool ShadowFlag;
 
@@ -42,6 +47,9 @@ extern SavedScreen* WindowStack;
 // it clears. The console's colours are kept.
 void OpenWindow(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 FrameStyle style);
+// OpenWindow with the frame and blank inside in the given colours instead of the scheme's.
+void OpenWindowInColours(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                         std::uint8_t y2, FrameStyle style, std::uint8_t fore, std::uint8_t back);
 // Puts back what the oldest window with the id covered (shadow included) and forgets it.
 void CloseWindow(std::int16_t id);
 // The window opened last, or null. With CloseThisWindow, a caller that may run nested inside
@@ -53,6 +61,16 @@ void CloseThisWindow(const SavedScreen* window);
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.
 void MemoryGuard(std::int16_t bytes);
+// A record whose size MemoryGuard can be asked about: at most 32767 bytes.
+template <typename T>
+concept FitsMemoryGuard = sizeof(T) <= std::numeric_limits<std::int16_t>::max();
+// A new record once MemoryGuard has passed its size (null only when the guard let a request
+// through that the heap then refused).
+template <FitsMemoryGuard T>
+T* GuardedRecord() {
+  MemoryGuard(static_cast<std::int16_t>(sizeof(T)));
+  return devices::NewRecord<T>();
+}
 
 // Start-up action: an empty stack.
 void EmptyWindowStack();

@@ -14,7 +14,8 @@ if ! [ -t 0 ] || ! [ -t 1 ]; then
   exit 2
 fi
 
-"$root/tools/install-deps.sh"
+# Only what the demo itself needs: a compiler, CMake, Ninja or Make, and two libraries.
+"$root/tools/install-deps.sh" --demo
 
 # Quiet while it works; the whole output when a step fails.
 log=$(mktemp)
@@ -29,8 +30,10 @@ step() {
     exit 1
   fi
 }
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
 step "Configuring the build in build-demo/" \
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF
 step "Building the installer and making the demo medium in demo/" "$root/tools/make-medium.sh" "$medium" "$build"
 
 mkdir -p "$scratch/C" "$scratch/D"

@@ -22,12 +22,36 @@ int pipeFds[2] = {-1, -1};
 std::atomic<bool> pending{false};
 std::atomic<bool> resized{false}, continued{false}, terminate{false}, interrupt{false};
 struct sigaction previousFatal[NSIG];
-sigset_t beforeHold;
 
-// Signals whose default action ends the process without a fault of its own; the terminal is
-// given back first. Ones the parent left ignored stay ignored.
-constexpr int kEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The faults a program's own code raises. They are handled whatever the parent left, on a
+// stack of their own so that a stack overflow still gets the terminal back, and they are never
+// held: a fault raised while blocked ends the process at once.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The other signals whose default action ends the process, besides the termination requests
+// the main flow answers; the real-time signals join them at run time. Ones the parent left
+// ignored stay ignored, except SIGABRT, which abort() raises whatever its disposition.
+constexpr int kEndingSignals[] = {
+    SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGXFSZ,   SIGPIPE, SIGIO,   SIGPWR,  SIGSYS,    SIGTRAP,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Enough for the restore and a sanitizer's report.
+constexpr std::size_t kAltStackSize = 128 * 1024;
+alignas(16) char altStack[kAltStackSize];
+
+bool IsFault(int sig) {
+  for (int f : kFaultSignals)
+    if (f == sig) return true;
+  return false;
+}
+
+// Sent by a process (kill, sigqueue, raise), not raised by the kernel for an instruction.
+bool Sent(const siginfo_t* info) {
+  return info->si_code <= 0;
+}
 
 void Wake() {
   pending.store(true);
@@ -45,7 +69,7 @@ void OnResize(int) {
 void OnTerminate(int) {
   if (terminate.exchange(true)) {
     // Asked a second time while the first request is unanswered: the program is stuck.
-    RestoreTerminal();
+    EndTerminal();
     _exit(255);
   }
   Wake();
@@ -72,10 +96,22 @@ void OnContinue(int) {
 }
 
 // A fault or a signal that ends the process: leave the terminal usable, then let the
-// previous disposition act.
-void OnFatal(int sig) {
-  RestoreTerminal();
-  sigaction(sig, &previousFatal[sig], nullptr);
+// disposition from before act (the default where that was to ignore it).
+void OnFatal(int sig, siginfo_t* info, void*) {
+  struct sigaction& before = previousFatal[sig];
+  bool ignored = !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN;
+  // Faults and SIGABRT are caught even where the parent ignores them; sent by another
+  // process, they are ignored as the parent asked.
+  if (ignored && Sent(info) && info->si_pid != getpid()) return;
+  EndTerminal();
+  if (ignored) {
+    before = {};
+    before.sa_handler = SIG_DFL;
+  }
+  sigaction(sig, &before, nullptr);
+  // The faulting instruction runs again and faults again, now under that disposition: the
+  // core dump shows where it happened.
+  if (IsFault(sig) && !Sent(info)) return;
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, sig);
@@ -85,10 +121,22 @@ void OnFatal(int sig) {
 
 void HandleFatal(int sig) {
   struct sigaction action {};
-  action.sa_handler = OnFatal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_sigaction = OnFatal;
+  // Nothing else may write to the terminal while it is given back.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigaction(sig, &action, &previousFatal[sig]);
+}
+
+// Where the stack has overflowed, a handler needs another one; a stack set up already (by a
+// sanitizer) is kept.
+void SetUpAltStack() {
+  stack_t now{};
+  if (sigaltstack(nullptr, &now) == 0 && !(now.ss_flags & SS_DISABLE)) return;
+  stack_t ours{};
+  ours.ss_sp = altStack;
+  ours.ss_size = sizeof altStack;
+  sigaltstack(&ours, nullptr);
 }
 
 // The parent, process group and session of a process, from /proc.
@@ -129,12 +177,18 @@ void Handle(int sig, void (*handler)(int), int flags = SA_RESTART) {
   sigaction(sig, &action, nullptr);
 }
 
+// The signals whose handlers write to the terminal, but for the faults.
 sigset_t HeldSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : {SIGTSTP, SIGCONT, SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH})
     sigaddset(&set, sig);
   for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  // Raised by the kernel for an instruction (a breakpoint, a refused system call) while
+  // blocked, these would end the process without a restore.
+  sigdelset(&set, SIGTRAP);
+  sigdelset(&set, SIGSYS);
   return set;
 }
 
@@ -155,12 +209,17 @@ bool InstallSignalHandlers() {
   Handle(SIGINT, OnInterrupt);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
+  SetUpAltStack();
   for (int sig : kFaultSignals) HandleFatal(sig);
-  for (int sig : kEndingSignals) {
+  HandleFatal(SIGABRT);
+  auto unlessIgnored = [](int sig) {
     struct sigaction now {};
     sigaction(sig, nullptr, &now);
-    if (now.sa_handler != SIG_IGN) HandleFatal(sig);
-  }
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_IGN) HandleFatal(sig);
+  };
+  for (int sig : kEndingSignals)
+    if (sig != SIGABRT) unlessIgnored(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) unlessIgnored(sig);
   return true;
 }
 
@@ -185,20 +244,21 @@ SignalNotes TakeSignalNotes() {
   return notes;
 }
 
-void HoldSignals(bool hold) {
-  if (hold) {
-    sigset_t set = HeldSet();
-    sigprocmask(SIG_BLOCK, &set, &beforeHold);
-  } else {
-    sigprocmask(SIG_SETMASK, &beforeHold, nullptr);
-  }
+sigset_t HoldSignals() {
+  sigset_t set = HeldSet(), before;
+  sigprocmask(SIG_BLOCK, &set, &before);
+  return before;
+}
+
+void ReleaseSignals(const sigset_t& before) {
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool TerminateRequested() {
   return terminate.load();
 }
 
-bool WaitWritable(int fd) {
+bool WaitWritable(int fd, const sigset_t& beforeHold) {
   // The stop and continue requests stay held: their handlers would write into the
   // unfinished output.
   sigset_t mask = beforeHold;

@@ -1,9 +1,13 @@
 // The signals the terminal backend handles. Handlers only note what happened and wake the
 // event wait through a self-pipe; the main flow acts on the notes. The exceptions stop or
-// end the process at once and restore the terminal first: a stop request, a fatal fault,
-// the other signals whose default ends the process (SIGUSR1, SIGALRM ...), and a second
-// termination request while the first is still unanswered.
+// end the process at once and restore the terminal first: a stop request, a fault (on a
+// stack of its own), every other catchable signal whose default ends the process (SIGUSR1,
+// SIGPIPE, SIGPWR, the real-time signals ...), and a second termination request while the
+// first is still unanswered. Each ends the process as that signal does; a fault the kernel
+// raised runs again under the default action, so a core dump shows where it happened.
 #pragma once
+
+#include <signal.h>
 
 namespace devices::terminal {
 
@@ -26,17 +30,19 @@ bool SignalsPending();
 // The notes since the last call, emptying the pipe.
 SignalNotes TakeSignalNotes();
 
-// Blocks or unblocks the signals whose handlers write to the terminal, around a write of
-// screen output, so that no restore bytes land inside an escape sequence.
-void HoldSignals(bool hold);
+// Blocks the signals whose handlers write to the terminal (all but the faults), around a
+// write of screen output, so that no restore bytes land inside an escape sequence. Returns
+// the mask it replaced, for ReleaseSignals: holds may nest.
+sigset_t HoldSignals();
+void ReleaseSignals(const sigset_t& before);
 
 // Whether a termination request (SIGTERM, SIGHUP, SIGQUIT) has come.
 bool TerminateRequested();
 
-// While the signals are held: waits until the terminal takes output again, letting the held
-// signals act meanwhile (all but stop and continue). False when the terminal is gone or a
-// termination request came first.
-bool WaitWritable(int fd);
+// While the signals are held (HoldSignals gave 'beforeHold'): waits until the terminal takes
+// output again, letting the held signals act meanwhile (all but stop and continue). False
+// when the terminal is gone or a termination request came first.
+bool WaitWritable(int fd, const sigset_t& beforeHold);
 
 // Whether a shell with job control can continue this process group after a stop: some
 // member has its parent in another group of the same session. Started directly by a

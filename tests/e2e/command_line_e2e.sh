@@ -5,6 +5,7 @@
 # helpc --version, and helpc's file messages with the reason.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux setsid
 
 home="$E2E_TMP/home"
 mkdir -p "$home"
@@ -12,7 +13,7 @@ mkdir -p "$home"
 detached() { HOME=$home DOS_DRIVES="C=/nonexistent" setsid "$@" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"; }
 
 for arg in --help -h "other --help"; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # "other --help" is two arguments
   detached "$build/installer" $arg
   check "installer $arg: status" "$?" "0"
   check "installer $arg: first line" "$(head -1 "$E2E_TMP/out")" \
@@ -21,7 +22,7 @@ for arg in --help -h "other --help"; do
 done
 for word in DOS_DRIVES DOS_FREE NO_COLOR TERM ESCDELAY HELP.HIX "Exit status:" 255 \
   "Arguments other than --help, -h and --version are ignored."; do
-  grep -qF -- "$word" "$E2E_TMP/out" && ok "the help names $word" || fail "the help lacks $word"
+  if grep -qF -- "$word" "$E2E_TMP/out"; then ok "the help names $word"; else fail "the help lacks $word"; fi
 done
 check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
 check "the help fits 80 columns" "$(awk 'length > 80' "$E2E_TMP/out")" ""
@@ -44,15 +45,16 @@ check "helpc --version: status" "$?" "0"
 check "helpc --version" "$(cat "$E2E_TMP/out")" "helpc (TAVOREN V3.0 installer) 3.0"
 detached "$helpc" --help
 check "helpc --help: status" "$?" "0"
-grep -q "^usage: helpc" "$E2E_TMP/out" && ok "helpc --help on standard output" ||
+if grep -q "^usage: helpc" "$E2E_TMP/out"; then ok "helpc --help on standard output"; else
   fail "helpc --help: $(cat "$E2E_TMP/out")"
+fi
 
 # helpc's messages about files say why.
 cd "$E2E_TMP" || exit 1
 mkdir -p adir bdir.HIX
 printf 'topic 0 T\n| text\n' >good.txt
 while IFS='|' read -r args message; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # each case's arguments, split at the spaces
   detached "$helpc" $args
   check "helpc $args: status" "$?" "1"
   check "helpc $args: message" "$(cat "$E2E_TMP/err")" "$message"

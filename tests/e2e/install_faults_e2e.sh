@@ -5,6 +5,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 expect_report() {  # description, message
   expect_screen "$1" "Folgender Fehler ist aufgetreten:" 20
@@ -19,13 +20,14 @@ expect_report() {  # description, message
 
 echo "-- a disk that fills up: 1 MiB file-size limit, the third archive 3 MB"
 make_medium "$build" 300000 200000 3000000 5000 || exit 1
+# shellcheck disable=SC2016 # "$0" is the inner shell's
 start_on_c bash -c 'ulimit -f 1024; exec "$0"' "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
 tm send-keys -t 0 i
 expect_report "disk full" "Fehler beim Schreiben der Datei FILE3.EXE"
-cmp -s "$MEDIUM/TAVOREN3.001" "$DISK_C/T3/FILE1.EXE" && ok "FILE1.EXE intact" || fail "FILE1.EXE"
-cmp -s "$MEDIUM/TAVOREN3.002" "$DISK_C/T3/FILE2.EXE" && ok "FILE2.EXE intact" || fail "FILE2.EXE"
-[ ! -e "$DISK_C/T3/FILE4.EXE" ] && ok "nothing copied after the failure" || fail "FILE4.EXE exists"
+if cmp -s "$MEDIUM/TAVOREN3.001" "$DISK_C/T3/FILE1.EXE"; then ok "FILE1.EXE intact"; else fail "FILE1.EXE"; fi
+if cmp -s "$MEDIUM/TAVOREN3.002" "$DISK_C/T3/FILE2.EXE"; then ok "FILE2.EXE intact"; else fail "FILE2.EXE"; fi
+if [ ! -e "$DISK_C/T3/FILE4.EXE" ]; then ok "nothing copied after the failure"; else fail "FILE4.EXE exists"; fi
 
 echo "-- a missing source: the diskette prompt until it is there"
 make_medium "$build" 100000 100000 100000 100000 || exit 1
@@ -43,8 +45,8 @@ tm send-keys -t 0 Enter
 # current one, does not have. A key typed before the new prompt waits is dropped with the old
 # one's, so F1 is pressed until the answer shows.
 asked_again() {
-  local try
-  for try in 1 2 3 4 5; do
+  local _
+  for _ in 1 2 3 4 5; do
     tm send-keys -t 0 F1
     wait_for "Hilfestellung kann nicht gegeben werden." 1 && return 0
   done
@@ -55,8 +57,9 @@ if asked_again; then ok "asked again while it is missing"; else
   screen | sed 's/^/    |/'
 fi
 tm send-keys -t 0 Enter
-wait_gone "Hilfestellung kann nicht" && ok "the help's answer closes" ||
+if wait_gone "Hilfestellung kann nicht"; then ok "the help's answer closes"; else
   fail "the help's answer stays"
+fi
 expect_screen "the prompt after the help" "Bitte die Diskette \"TAVOREN Disk 1\""
 mv "$E2E_TMP/saved.002" "$MEDIUM/TAVOREN3.002"
 tm send-keys -t 0 Enter

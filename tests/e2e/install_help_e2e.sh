@@ -5,6 +5,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 make_medium "$build" 100000 100000 100000 100000 || exit 1
 mv "$MEDIUM/TAVOREN3.001" "$E2E_TMP/saved.001"
@@ -15,7 +16,7 @@ expect_screen "the diskette prompt" "Bitte die Diskette \"TAVOREN Disk 2\" in La
 sleep 0.3
 parse_cells
 declare -a before
-for r in $(seq 1 25); do before[$r]=$(row_cells "$r"); done
+for r in $(seq 1 25); do before[r]=$(row_cells "$r"); done
 check "prompt, Okay" "$(screen_text 13 61 8)" "  Okay  "
 
 tm send-keys -t 0 F1

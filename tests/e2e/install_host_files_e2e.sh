@@ -5,6 +5,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 # A program still alive after its case is ended here, so that none outlives the test.
 end_program() {
@@ -23,7 +24,7 @@ cp -p "$MEDIUM"/* "$DISK_C/T3/"
 cp "$MEDIUM/BESTELL.DOC" "$E2E_TMP/bestell.saved"
 start_on_c "$DISK_C/T3/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
-check "the source is C:\\T3 itself" "$(screen | grep -o 'von : A:\\')" "von : A:\\"
+check "the source is C:\\T3 itself" "$(screen | grep -oF "von : A:\\")" "von : A:\\"
 tm send-keys -t 0 i
 expect_screen "the existing-directory warning" "ACHTUNG! Ein Verzeichnis \\T3 existiert bereits auf"
 tm send-keys -t 0 i
@@ -31,11 +32,13 @@ expect_screen "the completion" "Festplatte im Verzeichnis C:\\T3 installiert." 2
 tm send-keys -t 0 Enter
 check "exit status" "$(exit_status)" "1"
 expect_closing_text
-cmp -s "$E2E_TMP/bestell.saved" "$DISK_C/T3/BESTELL.DOC" && ok "BESTELL.DOC left as it was" ||
+if cmp -s "$E2E_TMP/bestell.saved" "$DISK_C/T3/BESTELL.DOC"; then ok "BESTELL.DOC left as it was"; else
   fail "BESTELL.DOC changed: $(stat -c %s "$DISK_C/T3/BESTELL.DOC") bytes"
+fi
 for i in 0 1 2 3; do
-  cmp -s "$MEDIUM/${SOURCES[$i]}" "$DISK_C/T3/${DESTS[$i]}" && ok "${DESTS[$i]} copied" ||
+  if cmp -s "$MEDIUM/${SOURCES[$i]}" "$DISK_C/T3/${DESTS[$i]}"; then ok "${DESTS[$i]} copied"; else
     fail "${DESTS[$i]} differs"
+  fi
 done
 end_program
 
@@ -48,7 +51,7 @@ tm send-keys -t 0 i
 expect_screen "the read error at once" "Fehler beim Lesen der Datei A:\\TAVOREN3.001" 10
 check "exit status" "$(timeout 5 bash -c "until [ -s '$E2E_TMP/status' ]; do sleep 0.05; done; \
   cat '$E2E_TMP/status'")" "0"
-[ -p "$MEDIUM/TAVOREN3.001" ] && ok "the FIFO is left as it is" || fail "the FIFO is gone"
+if [ -p "$MEDIUM/TAVOREN3.001" ]; then ok "the FIFO is left as it is"; else fail "the FIFO is gone"; fi
 end_program
 
 echo "-- an unprivileged user, a medium it may read and not write"

@@ -5,6 +5,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 make_medium "$build" 3000000 1000000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end runs of the installer (sourced after tmux_lib.sh): a medium on A:
 # made by the demo's medium script, hard disks C: and D: beside it, the start of the built
 # binary from the medium, and the check of the copied files.

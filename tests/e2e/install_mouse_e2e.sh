@@ -4,6 +4,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 make_medium "$build" 2000000 500000 100000 4097 || exit 1
 start_installer "$MEDIUM/installer"

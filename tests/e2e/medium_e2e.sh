@@ -6,6 +6,7 @@
 # installer.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux cmake
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 medium="$E2E_TMP/medium"
@@ -15,10 +16,11 @@ else
   fail "make-medium.sh failed:"
   sed 's/^/    |/' "$E2E_TMP/log"
 fi
-check "the medium's files" "$(cd "$medium" && ls | tr '\n' ' ')" \
+check "the medium's files" "$(cd "$medium" && printf '%s ' *)" \
   "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 installer "
-cmp -s "$build/installer" "$medium/installer" && ok "the medium holds the built installer" ||
+if cmp -s "$build/installer" "$medium/installer"; then ok "the medium holds the built installer"; else
   fail "the medium's installer is not the built one"
+fi
 
 # An installation from it onto D:, started from the home directory.
 mkdir -p "$E2E_TMP/c" "$E2E_TMP/d" "$E2E_TMP/home"
@@ -35,7 +37,7 @@ i=1
 for src in TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC; do
   dest=$src
   [ $i -le 4 ] && dest=FILE$i.EXE
-  cmp -s "$medium/$src" "$E2E_TMP/d/T3/$dest" && ok "$dest equals $src" || fail "$dest differs"
+  if cmp -s "$medium/$src" "$E2E_TMP/d/T3/$dest"; then ok "$dest equals $src"; else fail "$dest differs"; fi
   i=$((i + 1))
 done
 
@@ -48,17 +50,20 @@ else
   ok "make-medium.sh refuses a directory with foreign files"
 fi
 check "the foreign file is kept" "$(ls "$E2E_TMP/own")" "notes.txt"
-grep -q "holds notes.txt" "$E2E_TMP/log" && ok "and says which file" || fail "$(cat "$E2E_TMP/log")"
+if grep -q "holds notes.txt" "$E2E_TMP/log"; then ok "and says which file"; else fail "$(cat "$E2E_TMP/log")"; fi
 # A medium made again over an old one is fine.
-"$root/tools/make-medium.sh" "$medium" "$build" >"$E2E_TMP/log" 2>&1 &&
-  ok "make-medium.sh replaces an earlier medium" || fail "$(cat "$E2E_TMP/log")"
+if "$root/tools/make-medium.sh" "$medium" "$build" >"$E2E_TMP/log" 2>&1; then
+  ok "make-medium.sh replaces an earlier medium"
+else
+  fail "$(cat "$E2E_TMP/log")"
+fi
 
 # cmake --install: helpc and the manual pages; the installer stays on the medium.
 prefix="$E2E_TMP/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || fail "$(cat "$E2E_TMP/log")"
 check "installed files" "$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')" \
   "./bin/helpc ./share/man/man1/helpc.1 ./share/man/man1/installer.1 "
-"$prefix/bin/helpc" --version >/dev/null && ok "the installed helpc runs" || fail "installed helpc"
+if "$prefix/bin/helpc" --version >/dev/null; then ok "the installed helpc runs"; else fail "installed helpc"; fi
 for page in installer helpc; do
   file="$prefix/share/man/man1/$page.1"
   if command -v groff >/dev/null; then
@@ -66,7 +71,7 @@ for page in installer helpc; do
   fi
   if command -v man >/dev/null; then
     first=$(MANWIDTH=80 man -l "$file" 2>/dev/null | head -1 | tr -s ' ')
-    upper=$(echo "$page" | tr a-z A-Z)
+    upper=${page^^}
     check "man -l $page.1 renders" "$first" "$upper(1) User Commands $upper(1)"
   fi
 done

@@ -5,6 +5,7 @@
 # a drag, and a menu of the library chosen by click, by drag and by keys.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux
 
 e2e_start LANG=C.UTF-8 TERM=screen "$build/tests/uidemo"
 expect_screen "the program is up" "Taste: -"

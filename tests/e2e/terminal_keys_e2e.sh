@@ -5,6 +5,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 key() {  # description, what row 7 must show, keys for send-keys...
   local what=$1 want=$2

@@ -5,6 +5,7 @@
 # line-drawing set, and typed Latin-1 letters taken as such.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+e2e_require tmux
 demo="$build/tests/uidemo"
 
 if locale -a 2>/dev/null | grep -qi '^de_DE'; then
@@ -30,6 +31,7 @@ unicode_run "LC_CTYPE=C.UTF-8, which exists" LC_ALL= LC_CTYPE=C.UTF-8 LANG=
 
 # Latin-1: the bytes the program writes, caught before the terminal decodes them as UTF-8
 # (the program starts a moment after the catching does).
+# shellcheck disable=SC2016 # "$0" is the inner shell's
 e2e_start LC_ALL= LANG=de_DE.ISO-8859-1 TERM=screen sh -c 'sleep 0.5; exec "$0"' "$demo"
 tm pipe-pane -t 0 -o "cat >> $E2E_TMP/raw"
 expect_screen "Latin-1: the program is up" "Taste: -"

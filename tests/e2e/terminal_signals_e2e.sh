@@ -7,6 +7,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux
 
 tty_modes() { stty -a -F "$(pane_flag pane_tty)" | tr -s ' \n' '  '; }
 has_mode() { [[ " $(tty_modes) " == *" $1 "* ]]; }
@@ -173,7 +174,7 @@ tm send-keys -t 0 Enter
 tm send-keys -t 0 Down Enter i
 tm send-keys -t 0 -l $'\e[<0;10;10M\e[<0;10;10m'
 sleep 0.5
-check "80x24: the keys did nothing" "$(ls -A "$DISK_C" "$DISK_D" | tr -d '\n')" "$DISK_C:$DISK_D:"
+check "80x24: the keys did nothing" "$(find "$DISK_C" "$DISK_D" -mindepth 1 | head -1)" ""
 check "80x24: still running" "$(cat "$E2E_TMP/status" 2>/dev/null)" ""
 tm resize-window -t 0 -x 80 -y 25
 expect_screen "80x25: the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"

@@ -1,8 +1,11 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end tests of the terminal backend in tmux (sourced, not run).
 # A session per test on a socket of its own, 80x25; the program runs under a wrapper that
 # writes its pid and exit status to files, then the tty's modes (stty -a), then a marker
-# where the shell prompt would come.
+# where the shell prompt would come. A test says what it needs first: e2e_require tmux ...
 set -u
+# shellcheck source=require_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/require_lib.sh"
 export LC_ALL=C.UTF-8
 
 E2E_FAILS=0

@@ -21,8 +21,8 @@ help_seed() {
   local name=$1 base=$2 flags=$3 topic=$4 n
   n=$(stat -c %s "$base.HIX")
   {
-    printf "\\x$(printf %02x "$flags")\\x$(printf %02x $((topic & 255)))\\x$(printf %02x $((topic >> 8)))\\x00"
-    printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8)))"
+    printf '%b' "\\x$(printf %02x "$flags")\\x$(printf %02x $((topic & 255)))\\x$(printf %02x $((topic >> 8)))\\x00"
+    printf '%b' "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $((n >> 8)))"
     cat "$base.HIX" "$base.HLP"
   } >"$work/seeds/$name"
 }

@@ -235,81 +235,110 @@ bool GlyphShapes(std::uint8_t character, std::vector<Rect>& out) {
   return false;
 }
 
-std::string ScreenSvg(const devices::ScreenBuffer& cells) {
-  const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
+namespace {
+
+// What the picture is made of, layer by layer from the bottom.
+struct Layers {
+  int commonBack = 0;  // the background of most cells, drawn as one rectangle
   std::array<std::vector<Rect>, 16> back, solid;
   std::map<std::pair<int, int>, std::vector<Rect>> shades;  // (level, colour)
+  std::string text;
+};
+
+int CommonBackground(const devices::ScreenBuffer& cells) {
   std::array<int, 8> backCount{};
   for (const auto& cell : cells) ++backCount[(cell.attribute >> 4) & 7];
-  const int commonBack =
-      static_cast<int>(std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
+  return static_cast<int>(std::max_element(backCount.begin(), backCount.end()) - backCount.begin());
+}
 
-  std::string text;
+// A character drawn as a glyph of the font, not as shapes.
+bool IsGlyph(std::uint8_t c) {
+  Rect r;
+  Arms a;
+  return !IsBlank(c) && !ShadeLevel(c) && !BlockRect(c, 0, 0, r) && !BoxArms(c, a);
+}
+
+// The backgrounds, shades, blocks and box lines of one row.
+void AddCellShapes(const devices::ScreenBuffer& cells, int row, Layers& layers) {
+  const int y = row * kCellHeight;
+  for (int col = 0; col < kColumns; ++col) {
+    const devices::ScreenCell& cell = cells[row * kColumns + col];
+    const int x = col * kCellWidth, fore = cell.attribute & 0x0F, bg = (cell.attribute >> 4) & 7;
+    if (bg != layers.commonBack) layers.back[bg].push_back({x, y, kCellWidth, kCellHeight});
+    Rect r;
+    Arms arms;
+    if (int level = ShadeLevel(cell.character))
+      layers.shades[{level, fore}].push_back({x, y, kCellWidth, kCellHeight});
+    else if (BlockRect(cell.character, x, y, r))
+      layers.solid[fore].push_back(r);
+    else if (BoxArms(cell.character, arms))
+      BoxRects(arms, x, y, layers.solid[fore]);
+  }
+}
+
+// The text of one row: runs of glyphs of one colour, each glyph placed at its cell.
+void AddTextRuns(const devices::ScreenBuffer& cells, int row, std::string& text) {
+  const int y = row * kCellHeight;
+  const devices::ScreenCell* at = &cells[static_cast<std::size_t>(row * kColumns)];
+  for (int col = 0; col < kColumns;) {
+    if (!IsGlyph(at[col].character)) {
+      ++col;
+      continue;
+    }
+    const int fore = at[col].attribute & 0x0F;
+    std::string xs, chars;
+    for (; col < kColumns && IsGlyph(at[col].character) && (at[col].attribute & 0x0F) == fore;
+         ++col) {
+      if (!xs.empty()) xs += ' ';
+      xs += std::to_string(col * kCellWidth);
+      chars += Escaped(devices::kCp437ToUnicode[at[col].character]);
+    }
+    Add(text, "<text x=\"", xs, "\" y=\"", y + kCellHeight * 3 / 4, "\" fill=\"", kPalette[fore],
+        "\">", chars, "</text>\n");
+  }
+}
+
+// The shapes under the text: background, shades with their patterns, blocks and lines.
+void AddShapes(const Layers& layers, int width, int height, std::string& svg) {
+  if (!layers.shades.empty()) {
+    svg += "<defs>\n";
+    for (const auto& [key, rects] : layers.shades) svg += ShadePattern(key.first, key.second);
+    svg += "</defs>\n";
+  }
+  svg += "<g shape-rendering=\"crispEdges\">\n";
+  Add(svg, "<rect width=\"", width, "\" height=\"", height, "\" fill=\"",
+      kPalette[layers.commonBack], "\"/>\n");
+  for (int c = 0; c < 8; ++c)
+    if (!layers.back[c].empty())
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(layers.back[c]), "\"/>\n");
+  for (const auto& [key, rects] : layers.shades)
+    Add(svg, "<path fill=\"url(#", ShadeId(key.first, key.second), ")\" d=\"", PathOf(rects),
+        "\"/>\n");
+  for (int c = 0; c < 16; ++c)
+    if (!layers.solid[c].empty())
+      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(layers.solid[c]), "\"/>\n");
+  svg += "</g>\n";
+}
+
+}  // namespace
+
+std::string ScreenSvg(const devices::ScreenBuffer& cells) {
+  const int width = kColumns * kCellWidth, height = kRows * kCellHeight;
+  Layers layers;
+  layers.commonBack = CommonBackground(cells);
   for (int row = 0; row < kRows; ++row) {
-    const int y = row * kCellHeight;
-    for (int col = 0; col < kColumns; ++col) {
-      const devices::ScreenCell& cell = cells[row * kColumns + col];
-      const int x = col * kCellWidth, fore = cell.attribute & 0x0F, bg = (cell.attribute >> 4) & 7;
-      if (bg != commonBack) back[bg].push_back({x, y, kCellWidth, kCellHeight});
-      Rect r;
-      Arms arms;
-      if (int level = ShadeLevel(cell.character))
-        shades[{level, fore}].push_back({x, y, kCellWidth, kCellHeight});
-      else if (BlockRect(cell.character, x, y, r))
-        solid[fore].push_back(r);
-      else if (BoxArms(cell.character, arms))
-        BoxRects(arms, x, y, solid[fore]);
-    }
-    // Text: runs of glyphs of one colour, each glyph placed at its cell.
-    for (int col = 0; col < kColumns;) {
-      auto glyph = [&](int c) {
-        std::uint8_t ch = cells[row * kColumns + c].character;
-        Rect r;
-        Arms a;
-        return !IsBlank(ch) && !ShadeLevel(ch) && !BlockRect(ch, 0, 0, r) && !BoxArms(ch, a);
-      };
-      if (!glyph(col)) {
-        ++col;
-        continue;
-      }
-      const int fore = cells[row * kColumns + col].attribute & 0x0F;
-      std::string xs, chars;
-      for (; col < kColumns && glyph(col) && (cells[row * kColumns + col].attribute & 0x0F) == fore;
-           ++col) {
-        if (!xs.empty()) xs += ' ';
-        xs += std::to_string(col * kCellWidth);
-        chars += Escaped(devices::kCp437ToUnicode[cells[row * kColumns + col].character]);
-      }
-      Add(text, "<text x=\"", xs, "\" y=\"", y + kCellHeight * 3 / 4, "\" fill=\"", kPalette[fore],
-          "\">", chars, "</text>\n");
-    }
+    AddCellShapes(cells, row, layers);
+    AddTextRuns(cells, row, layers.text);
   }
 
   std::string svg;
   Add(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", width, "\" height=\"", height,
       "\" viewBox=\"0 0 ", width, " ", height, "\">\n");
-  if (!shades.empty()) {
-    svg += "<defs>\n";
-    for (const auto& [key, rects] : shades) svg += ShadePattern(key.first, key.second);
-    svg += "</defs>\n";
-  }
-  svg += "<g shape-rendering=\"crispEdges\">\n";
-  Add(svg, "<rect width=\"", width, "\" height=\"", height, "\" fill=\"", kPalette[commonBack],
-      "\"/>\n");
-  for (int c = 0; c < 8; ++c)
-    if (!back[c].empty())
-      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(back[c]), "\"/>\n");
-  for (const auto& [key, rects] : shades)
-    Add(svg, "<path fill=\"url(#", ShadeId(key.first, key.second), ")\" d=\"", PathOf(rects),
-        "\"/>\n");
-  for (int c = 0; c < 16; ++c)
-    if (!solid[c].empty())
-      Add(svg, "<path fill=\"", kPalette[c], "\" d=\"", PathOf(solid[c]), "\"/>\n");
-  svg += "</g>\n";
+  AddShapes(layers, width, height, svg);
   Add(svg,
       "<g font-family=\"'DejaVu Sans Mono', Menlo, Consolas, 'Liberation Mono', monospace\" "
       "font-size=\"16\">\n",
-      text, "</g>\n</svg>\n");
+      layers.text, "</g>\n</svg>\n");
   return svg;
 }
 
