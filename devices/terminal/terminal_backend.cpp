@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
@@ -191,6 +192,7 @@ struct TerminalBackend final : Backend {
     // Too small to show the screen: its text as lines, so that the last words can be read.
     SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
     EndTerminal();
+    WriteChannelNotes();
     _exit(status);
   }
 
