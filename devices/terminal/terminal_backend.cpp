@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
@@ -111,6 +112,9 @@ struct TerminalBackend final : Backend {
   ControlCharacters control;
   bool suspendTyped = false;
   bool endingBySignal = false;
+  // What the prepared last words were made from.
+  bool lastWordsReady = false;
+  ScreenBuffer lastWordsCells{};
 
   bool Hercules() override { return Monochrome(caps); }
   int MouseButtons() override { return caps.mouse ? 2 : 0; }
@@ -185,9 +189,10 @@ struct TerminalBackend final : Backend {
       SetLeaveTail(LeaveBytes(renderer, 0, 0));
     else
       SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
-    RestoreTerminal();
     // Too small to show the screen: its text as lines, so that the last words can be read.
-    if (renderer.small) WriteAfterRestore(PlainLines(renderer, Console.cells));
+    SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    EndTerminal();
+    WriteChannelNotes();
     _exit(status);
   }
 
@@ -222,6 +227,21 @@ struct TerminalBackend final : Backend {
       tailHeight = renderer.height;
       SetLeaveTail(LeaveBytes(renderer, 0, 0));
     }
+    PrepareLastWords();
+  }
+
+  // A signal that ends the program while the notice shows writes the screen's text as an end
+  // does: made here, as the handler can only write what is ready.
+  void PrepareLastWords() {
+    if (!renderer.small) {
+      if (lastWordsReady) SetLastWords({});
+      lastWordsReady = false;
+      return;
+    }
+    if (lastWordsReady && Console.cells == lastWordsCells) return;
+    SetLastWords(PlainLines(renderer, Console.cells));
+    lastWordsCells = Console.cells;
+    lastWordsReady = true;
   }
 
   bool ReadInput() {
@@ -312,6 +332,7 @@ struct TerminalBackend final : Backend {
       TerminalSize(width, height);
       Resize(renderer, width, height);
       tailHeight = -1;
+      lastWordsReady = false;
       // A release may have been lost (dropped with the input at a stop, or sent while the
       // notice showed): no button counts as held.
       ReleaseButtons(decoder);
@@ -322,7 +343,7 @@ struct TerminalBackend final : Backend {
 };
 
 void RestoreAtExit() {
-  RestoreTerminal();
+  EndTerminal();
 }
 
 }  // namespace
@@ -340,7 +361,7 @@ Backend* StartTerminal(std::string& error) {
   SetUpRenderer(b.renderer, b.caps, width, height);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
-  b.decoder.keys = b.caps.keys;
+  b.decoder.keys = ReadKeyStrings(b.caps.keys);
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
   if (b.caps.mouse) {
@@ -348,7 +369,7 @@ Backend* StartTerminal(std::string& error) {
     leave += kAllMotionReset;
     leave += kMouseReportingOff;
   }
-  if (b.caps.name.rfind("xterm", 0) == 0) {
+  if (b.caps.xtermLike) {
     enter += kAltSendsEscOn;
     leave += kAltSendsEscRestore;
   }
