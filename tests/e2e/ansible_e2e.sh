@@ -9,7 +9,8 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
-e2e_require ansible-playbook
+# tmux for the shared helpers of the end-to-end tests, which this one sources.
+e2e_require tmux ansible-playbook
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 make_medium "$build" 48000000 24000000 24000000 16000000 >/dev/null || {
