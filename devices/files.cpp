@@ -304,10 +304,6 @@ File::~File() {
   GiveBack(buffer);
 }
 
-bool IsOpen(const File& file) {
-  return file.descriptor >= 0;
-}
-
 void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
   Open(file, path, recordSize, flags);
