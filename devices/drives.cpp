@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "devices/host_sync.h"
 #include "devices/io_status.h"
 
 namespace devices {
@@ -408,12 +409,17 @@ void MakeDir(const String& path) {
     return;
   }
   // The new directory's entry goes to the disk now, so that files synced into it later are
-  // found after a power cut.
+  // found after a power cut. Where it cannot be, the directory is not made: it is empty, and
+  // a report that it could not be made must be true.
   std::string parent = fs::path(host).parent_path().string();
-  int fd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0 && errno != EINVAL) SetIOStatus(DosCodeForErrno(errno, true));
-  ::close(fd);
+  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // for the fallback only
+  bool synced = SyncDirectory(parent.empty() ? "/" : parent, fd);
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    ::rmdir(host.c_str());
+    SetIOStatus(DosCodeForErrno(error, true));
+  }
 }
 
 String CurrentDirectory() {
