@@ -9,15 +9,20 @@
 
 namespace tools {
 
+// The file opened in the mode; null, with the system's reason in 'why', when it cannot be.
+inline std::FILE* OpenWholeFile(const std::filesystem::path& path, const char* mode,
+                                std::string& why) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), mode);
+  if (!f) why = std::strerror(errno);
+  return f;
+}
+
 // On failure 'why' holds the system's reason.
 inline bool ReadWholeFile(const std::filesystem::path& path, std::string& content,
                           std::string& why) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
+  std::FILE* f = OpenWholeFile(path, "rb", why);
+  if (!f) return false;
   content.clear();
   char buf[65536];
   std::size_t n;
@@ -31,12 +36,8 @@ inline bool ReadWholeFile(const std::filesystem::path& path, std::string& conten
 // A failing close counts: it may be the first word of a full disk.
 inline bool WriteWholeFile(const std::filesystem::path& path, const std::string& content,
                            std::string& why) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
+  std::FILE* f = OpenWholeFile(path, "wb", why);
+  if (!f) return false;
   bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
   if (!ok) why = std::strerror(errno);
   if (std::fclose(f) != 0 && ok) {
