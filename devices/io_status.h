@@ -27,6 +27,10 @@ bool IOStatusPending();
 // Records a failure; it stays until read (a later failure replaces it).
 void SetIOStatus(std::uint16_t status);
 
+// The host's errno behind the last failure set (0 when it came from no host call); it stays
+// after the status is read, for the report that follows.
+int FailureErrno();
+
 // The DOS code for a host errno; 'writing' turns ENOSPC, EFBIG and EIO into a write error.
 std::uint16_t DosCodeForErrno(int error, bool writing);
 

@@ -27,8 +27,8 @@ TEST_F(Environment, ScreenDescription) {
   EXPECT_EQ(caps.acs['q'], 'q');
   EXPECT_FALSE(caps.smacs.empty());
   bool f1 = false;
-  for (const auto& [bytes, key] : caps.keys)
-    if (key.character == 0 && key.scan == 0x3B) f1 = bytes == "\x1bOP";
+  for (const KeyCapString& k : caps.keys)
+    if (k.name == "kf1") f1 = k.bytes == "\x1bOP";
   EXPECT_TRUE(f1);
 }
 
