@@ -361,7 +361,7 @@ Backend* StartTerminal(std::string& error) {
   SetUpRenderer(b.renderer, b.caps, width, height);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
-  b.decoder.keys = b.caps.keys;
+  b.decoder.keys = ReadKeyStrings(b.caps.keys);
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
   if (b.caps.mouse) {
@@ -369,7 +369,7 @@ Backend* StartTerminal(std::string& error) {
     leave += kAllMotionReset;
     leave += kMouseReportingOff;
   }
-  if (b.caps.name.rfind("xterm", 0) == 0) {
+  if (b.caps.xtermLike) {
     enter += kAltSendsEscOn;
     leave += kAltSendsEscRestore;
   }
