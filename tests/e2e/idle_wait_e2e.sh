@@ -22,7 +22,7 @@ until_screen() {
 cpu_ms() { awk '{ print int($1 / 1000000) }' "/proc/$1/schedstat"; }
 switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$1/status"; }
 
-make_medium --plain "$build" 3000 1000 2048 0 || exit 1
+make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer ESCDELAY=100 "$MEDIUM/installer"
 expect_screen "the drive menu" "Wählen Sie das Ziellaufwerk aus"
 pid=$(program_pid)

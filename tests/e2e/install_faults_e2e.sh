@@ -19,7 +19,7 @@ expect_report() {  # description, message
 }
 
 echo "-- a disk that fills up: 1 MiB file-size limit, the third archive 3 MB"
-make_medium --plain "$build" 300000 200000 3000000 5000 || exit 1
+make_medium "$build" 300000 200000 3000000 5000 || exit 1
 # shellcheck disable=SC2016 # "$0" is the inner shell's
 start_on_c bash -c 'ulimit -f 1024; exec "$0"' "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -30,7 +30,7 @@ if cmp -s "$MEDIUM/TAVOREN3.002" "$DISK_C/T3/FILE2.EXE"; then ok "FILE2.EXE inta
 if [ ! -e "$DISK_C/T3/FILE4.EXE" ]; then ok "nothing copied after the failure"; else fail "FILE4.EXE exists"; fi
 
 echo "-- a missing source: the diskette prompt until it is there"
-make_medium --plain "$build" 100000 100000 100000 100000 || exit 1
+make_medium "$build" 100000 100000 100000 100000 || exit 1
 mv "$MEDIUM/TAVOREN3.002" "$E2E_TMP/saved.002"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -69,7 +69,7 @@ check "exit status" "$(exit_status)" "1"
 expect_copied "$DISK_C/T3"
 
 echo "-- a source that opens but cannot be read"
-make_medium --plain "$build" 10000 10000 10000 10000 || exit 1
+make_medium "$build" 10000 10000 10000 10000 || exit 1
 rm "$MEDIUM/TAVOREN3.003" && mkdir "$MEDIUM/TAVOREN3.003"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -78,7 +78,7 @@ expect_report "read error" "Fehler beim Lesen der Datei A:\\TAVOREN3.003"
 rmdir "$MEDIUM/TAVOREN3.003"  # the medium script leaves directories it did not make alone
 
 echo "-- a file named T3 where the directory should be"
-make_medium --plain "$build" 10000 10000 10000 10000 || exit 1
+make_medium "$build" 10000 10000 10000 10000 || exit 1
 echo "a file" >"$DISK_C/T3"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -89,7 +89,7 @@ check "exit status" "$(exit_status)" "0"
 check "T3 is still the file" "$(cat "$DISK_C/T3")" "a file"
 
 echo "-- an existing target directory: Enter at once cancels"
-make_medium --plain "$build" 10000 10000 10000 10000 || exit 1
+make_medium "$build" 10000 10000 10000 10000 || exit 1
 mkdir "$DISK_C/T3" && echo mine >"$DISK_C/T3/MINE.TXT"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"

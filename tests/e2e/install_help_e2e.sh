@@ -7,7 +7,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux
 
-make_medium --plain "$build" 100000 100000 100000 100000 || exit 1
+make_medium "$build" 100000 100000 100000 100000 || exit 1
 mv "$MEDIUM/TAVOREN3.001" "$E2E_TMP/saved.001"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"

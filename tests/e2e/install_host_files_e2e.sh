@@ -18,7 +18,7 @@ end_program() {
 }
 
 echo "-- the diskettes copied into C:\\T3 and installed from there"
-make_medium --plain "$build" 100000 100000 100000 100000 || exit 1
+make_medium "$build" 100000 100000 100000 100000 || exit 1
 mkdir "$DISK_C/T3"
 cp -p "$MEDIUM"/* "$DISK_C/T3/"
 cp "$MEDIUM/BESTELL.DOC" "$E2E_TMP/bestell.saved"
@@ -43,7 +43,7 @@ done
 end_program
 
 echo "-- a FIFO named TAVOREN3.001 that no one writes"
-make_medium --plain "$build" 10000 10000 10000 10000 || exit 1
+make_medium "$build" 10000 10000 10000 10000 || exit 1
 rm "$MEDIUM/TAVOREN3.001" && mkfifo "$MEDIUM/TAVOREN3.001"
 start_on_c "$MEDIUM/installer"
 expect_screen "the confirmation" "nach: C:\\T3"
@@ -55,7 +55,7 @@ if [ -p "$MEDIUM/TAVOREN3.001" ]; then ok "the FIFO is left as it is"; else fail
 end_program
 
 echo "-- an unprivileged user, a medium it may read and not write"
-make_medium --plain "$build" 50000 50000 50000 50000 || exit 1
+make_medium "$build" 50000 50000 50000 50000 || exit 1
 chmod 755 "$E2E_TMP" "$MEDIUM"
 chmod 644 "$MEDIUM"/*
 chmod 755 "$MEDIUM/installer"

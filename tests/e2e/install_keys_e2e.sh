@@ -7,7 +7,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux
 
-make_medium --plain "$build" 3000000 1000000 2048 0 || exit 1
+make_medium "$build" 3000000 1000000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"
 expect_screen "the welcome window" "Installationsprogramm für TAVOREN V3.0"
 expect_screen "the drive menu offers C: and D:" "Bitte wählen Sie das Ziellaufwerk aus"

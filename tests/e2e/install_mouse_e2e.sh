@@ -6,7 +6,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux
 
-make_medium --plain "$build" 2000000 500000 100000 4097 || exit 1
+make_medium "$build" 2000000 500000 100000 4097 || exit 1
 start_installer "$MEDIUM/installer"
 expect_screen "the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
 click 65 16  # " D: " in the drive menu at column 63, row 14

@@ -13,7 +13,7 @@ e2e_require tmux tar
 media="$E2E_TMP/Medien für T3"
 # fresh_medium NAME: a new medium of real archives at $media/NAME, and empty disks.
 fresh_medium() {
-  make_medium "$build" 1048576 65536 65536 65536 || exit 1
+  make_medium --archives "$build" 1048576 65536 65536 65536 || exit 1
   mkdir -p "$media"
   rm -rf "${media:?}/$1"
   mv "$MEDIUM" "$media/$1"

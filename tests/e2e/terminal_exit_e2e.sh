@@ -91,7 +91,7 @@ check "Ctrl-C, button held: status 255" "$(exit_status)" 255
 terminal_is_normal "Ctrl-C, button held"
 
 # Ctrl-C at the installer's drive menu: the caret row and the shell's row in plain colours.
-make_medium --plain "$build" 3000 1000 2048 0 || exit 1
+make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"
 expect_screen "Ctrl-C at a menu: the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
 tm send-keys -t 0 C-c

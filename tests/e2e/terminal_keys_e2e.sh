@@ -82,7 +82,7 @@ tm send-keys -t 0 x
 check "ESCDELAY=1000: ends with its status" "$(exit_status)" 7
 
 # The installer: Shift, Ctrl or Alt with F1 at the drive menu is no help; F1 alone is.
-make_medium --plain "$build" 3000 1000 2048 0 || exit 1
+make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer "$MEDIUM/installer"
 expect_screen "installer: the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
 tm send-keys -t 0 S-F1

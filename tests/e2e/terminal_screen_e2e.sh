@@ -112,7 +112,7 @@ check "ansi, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "| Gruse
 tm send-keys -t 0 x
 check "ansi, LANG=C: ends with its status" "$(exit_status)" 7
 # The installer's welcome window there: its title where it belongs, not moved left.
-make_medium --plain "$build" 3000 1000 2048 0 || exit 1
+make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer LANG=C LC_ALL= TERM=ansi "$MEDIUM/installer"
 expect_screen "ansi, LANG=C: the welcome window" "Installationsprogramm"
 check "ansi, LANG=C: the title from column 21" "$(screen_text 4 1 28)" \

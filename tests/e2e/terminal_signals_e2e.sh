@@ -167,7 +167,7 @@ expect_screen "intr ^G: with status 255" "status=255"
 
 # The installer in the 80x24 window that many terminals open: nothing happens until the
 # window is large enough, then the installation goes as usual.
-make_medium --plain "$build" 3000 1000 2048 0 || exit 1
+make_medium "$build" 3000 1000 2048 0 || exit 1
 E2E_HEIGHT=24 start_installer "$MEDIUM/installer"
 expect_screen "80x24: the notice" "Das Fenster hat jetzt 80x24 Zeichen."
 tm send-keys -t 0 Enter

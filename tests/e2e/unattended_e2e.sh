@@ -9,7 +9,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux setsid
 
-make_medium --plain "$build" 1500000 300000 400000 5000 >/dev/null || {
+make_medium "$build" 1500000 300000 400000 5000 >/dev/null || {
   fail "no medium"
   e2e_finish
   exit
@@ -118,7 +118,7 @@ check "closed standard output: the log is whole" "$(tail -1 "$log" | events /dev
 
 # --- A termination request ends the run as with a terminal.
 reset_disks
-make_medium --plain "$build" 200000000 1000 1000 1000 >/dev/null
+make_medium "$build" 200000000 1000 1000 1000 >/dev/null
 DOS_DRIVES=$drives DOS_FREE=$free setsid "$MEDIUM/installer" --answers "$answers" \
   --log "$log" </dev/null >"$out" 2>"$err" &
 runner=$!
@@ -128,7 +128,7 @@ wait "$runner"
 check "SIGTERM: status" "$?" "255"
 check "SIGTERM: the log's end" "$(events "$log" | tail -2)" "signal SIGTERM: the installation ends
 result status=255 not installed"
-make_medium --plain "$build" 1500000 300000 400000 5000 >/dev/null
+make_medium "$build" 1500000 300000 400000 5000 >/dev/null
 
 # --- In tmux: the screens are drawn, no key is sent.
 reset_disks
