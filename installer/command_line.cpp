@@ -1,6 +1,8 @@
 #include "installer/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace installer {
@@ -56,28 +58,39 @@ Exit status:
        the out-of-memory stop, with its message on the screen
   0    cancelled, failed (with the reason on the screen), or refused at start
        (a bad DOS_DRIVES or DOS_FREE, no terminal); also --help and --version
-  255  Ctrl+C, SIGTERM or SIGHUP
+  2    the answer to --help or --version could not be written (the reason on
+       standard error)
+  255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT
   Other signals end the program as that signal does (the shell shows 128 plus
   the signal's number).
 
 Arguments other than --help, -h and --version are ignored.
 )";
 
+// The program's own version, then the product it installs, as GNU programs print them.
+constexpr const char* kVersion = "installer " PROGRAM_VERSION
+                                 "\n"
+                                 "Installs TAVOREN V3.0 from its medium.\n";
+
+// Writes the answer and makes sure it arrived: a full disk or a closed pipe is reported.
+int Answer(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  int error = errno;
+  std::fprintf(stderr, "installer: write error: %s\n",
+               error != 0 ? std::strerror(error) : "unknown cause");
+  return 2;
+}
+
 }  // namespace
 
-bool AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return true;
-    }
-    if (arg == "--version") {
-      std::printf("installer (TAVOREN V3.0) %s\n", PROGRAM_VERSION);
-      return true;
-    }
+    if (arg == "--help" || arg == "-h") return Answer(kHelp);
+    if (arg == "--version") return Answer(kVersion);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace installer

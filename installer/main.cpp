@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   // Before any host start-up: these need no terminal and no drives.
-  if (installer::AnswerCommandLine(argc, argv)) return 0;
+  if (auto status = installer::AnswerCommandLine(argc, argv)) return *status;
   if (!devices::StartHost("installer", argv[0])) return 0;
   installer::InstallerMain();
 }
