@@ -13,6 +13,10 @@ namespace devices {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kCells = kColumns * kRows;
+// Whether a cell (1-based) lies on the 80x25 screen.
+inline constexpr bool OnScreen(int column, int row) {
+  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
+}
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
 inline constexpr std::uint16_t kColourSegment = 0xB800;
 

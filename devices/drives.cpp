@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "devices/host_sync.h"
 #include "devices/io_status.h"
 
 namespace devices {
@@ -191,13 +192,17 @@ std::string DosFromHostRest(const std::string& rest) {
   return dos;
 }
 
-// Entry handlers get the drive (1..26), the text after '=' and the whole entry.
-using EntryHandler = bool (*)(int drive, const std::string& value, const std::string& entry,
-                              std::string& error);
+// The environment's two lists of "X=value;Y=value" entries.
+enum class EntryList { kDriveDirectories, kFreeBytes };
 
-// A "X=value;Y=value" list; empty entries are skipped.
-bool ParseEntries(const char* list, const char* name, EntryHandler take, std::string& error) {
-  std::string s = list;
+// Takes one entry of the list: the drive (1..26), the text after '=' and the whole entry.
+bool TakeEntry(EntryList list, int drive, const std::string& value, const std::string& entry,
+               std::string& error);
+
+// Takes the entries in turn; empty entries are skipped.
+bool ParseEntries(const char* text, EntryList list, std::string& error) {
+  const char* name = list == EntryList::kDriveDirectories ? "DOS_DRIVES" : "DOS_FREE";
+  std::string s = text;
   std::size_t start = 0;
   while (start <= s.size()) {
     std::size_t end = s.find(';', start);
@@ -215,7 +220,7 @@ bool ParseEntries(const char* list, const char* name, EntryHandler take, std::st
       error = std::string(name) + ": entry \"" + entry + "\" does not name a drive letter A to Z";
       return false;
     }
-    if (!take(letter - 'A' + 1, entry.substr(eq + 1), entry, error)) return false;
+    if (!TakeEntry(list, letter - 'A' + 1, entry.substr(eq + 1), entry, error)) return false;
   }
   return true;
 }
@@ -243,6 +248,12 @@ bool TakeFreeBytes(int drive, const std::string& value, const std::string& entry
   return true;
 }
 
+bool TakeEntry(EntryList list, int drive, const std::string& value, const std::string& entry,
+               std::string& error) {
+  return list == EntryList::kDriveDirectories ? TakeDriveDirectory(drive, value, entry, error)
+                                              : TakeFreeBytes(drive, value, entry, error);
+}
+
 // The program's own file, as a path on the first drive that holds it (code page 437, not cut).
 std::string ProgramPathOnDrives(const std::string& program) {
   for (int d = 1; d <= 26; ++d) {
@@ -261,9 +272,7 @@ std::string ProgramPathOnDrives(const std::string& program) {
 bool ProgramFolderNamedByItsPath(const std::string& dosPath, const std::string& programDir,
                                  std::string& error) {
   std::string folder = dosPath.substr(0, dosPath.rfind('\\') + 1);
-  std::string upper;
-  for (char c : folder) upper += static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
-  for (const std::string& path : {folder, upper}) {
+  for (const std::string& path : {folder, UpperCase(folder)}) {
     Resolved r = ResolveParsed(Parse(String(path)));
     if (r.failure == 0 && Canonical(r.hostPath) == programDir) continue;
     std::string drive = dosPath.substr(0, 2);
@@ -321,7 +330,7 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   std::string program = Canonical(programFile);
   std::string programDir = fs::path(program).parent_path().string();
   if (dosDrives) {
-    if (!ParseEntries(dosDrives, "DOS_DRIVES", TakeDriveDirectory, error)) return false;
+    if (!ParseEntries(dosDrives, EntryList::kDriveDirectories, error)) return false;
   } else if (const char* home = std::getenv("HOME"); home && *home && IsDirectory(home)) {
     Drives.drives[3].hostDirectory = Canonical(home);
   } else {
@@ -332,7 +341,7 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
     return false;
   }
   if (Drives.drives[1].hostDirectory.empty()) Drives.drives[1].hostDirectory = programDir;
-  if (dosFree && !ParseEntries(dosFree, "DOS_FREE", TakeFreeBytes, error)) return false;
+  if (dosFree && !ParseEntries(dosFree, EntryList::kFreeBytes, error)) return false;
   std::string programPath = ProgramPathOnDrives(program);
   if (programPath.empty()) {
     error = "the program's own directory " + programDir + " lies on no drive of DOS_DRIVES";
@@ -378,11 +387,7 @@ void ChangeDir(const String& path) {
     return;
   }
   std::vector<std::string> upper;
-  for (auto& part : p.parts) {
-    std::string u;
-    for (char c : part) u += static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
-    upper.push_back(u);
-  }
+  for (auto& part : p.parts) upper.push_back(UpperCase(part));
   Drives.drives[p.drive].currentDir = String(JoinDos(upper));
 }
 
@@ -404,12 +409,17 @@ void MakeDir(const String& path) {
     return;
   }
   // The new directory's entry goes to the disk now, so that files synced into it later are
-  // found after a power cut.
+  // found after a power cut. Where it cannot be, the directory is not made: it is empty, and
+  // a report that it could not be made must be true.
   std::string parent = fs::path(host).parent_path().string();
-  int fd = ::open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::fsync(fd) != 0 && errno != EINVAL) SetIOStatus(DosCodeForErrno(errno, true));
-  ::close(fd);
+  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // for the fallback only
+  bool synced = SyncDirectory(parent.empty() ? "/" : parent, fd);
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    ::rmdir(host.c_str());
+    SetIOStatus(DosCodeForErrno(error, true));
+  }
 }
 
 String CurrentDirectory() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/drives.h"
+#include "devices/host_sync.h"
 #include "devices/io_status.h"
 
 namespace devices {
@@ -70,12 +71,6 @@ void Unlink(File& f) {
 // before is waited for: no more than two steps of a file sit in the page cache, so the bars
 // follow the disk and the final sync has little left to do, however slow the disk.
 constexpr std::uint64_t kWritebackStep = 4u << 20;
-
-// What the host says when it cannot do a sync at all for this file; anything else is the
-// disk's failure and fails the file's writing.
-bool SyncUnsupported(int error) {
-  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
 
 bool SyncRange(File& f, std::uint64_t from, std::uint64_t length, unsigned flags) {
   while (::sync_file_range(f.descriptor, static_cast<off_t>(from), static_cast<off_t>(length),
@@ -609,33 +604,15 @@ std::int64_t FileSize(File& file) {
   return size / file.recordSize;
 }
 
-namespace {
-// fsync, where a file system that cannot sync has nothing to report.
-bool Sync(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    return SyncUnsupported(errno);
-  }
-  return true;
-}
-}  // namespace
-
 void SyncFile(File& file) {
   if (!CheckOpen(file)) return;
   if (!Flush(file) || file.buffer->writeFailure) {
     SetIOStatus(DosCodeForErrno(file.buffer->writeFailure, true));
     return;
   }
-  if (!Sync(file.descriptor)) {
+  if (!SyncDescriptor(file.descriptor) ||
+      (!file.directory.empty() && !SyncDirectory(file.directory, file.descriptor)))
     SetIOStatus(DosCodeForErrno(errno, true));
-    return;
-  }
-  if (file.directory.empty()) return;
-  int dir = ::open(file.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool synced = dir >= 0 && Sync(dir);
-  int error = errno;
-  if (dir >= 0) ::close(dir);
-  if (!synced) SetIOStatus(DosCodeForErrno(error, true));
 }
 
 void CloseFile(File& file) {

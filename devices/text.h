@@ -93,6 +93,16 @@ String Decimal(long long value);
 constexpr std::uint8_t UpCase(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
+// A copy in which a to z become A to Z; every other byte (code page 437's ä as well) stays.
+inline std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+  return upper;
+}
+template <std::size_t N>
+Text<N> UpperCase(const Text<N>& text) {
+  return Text<N>(UpperCase(text.view()));
+}
 
 // UTF-8 text of a counted string, for messages and tests.
 template <std::size_t N>

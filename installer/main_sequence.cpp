@@ -57,10 +57,4 @@ void AbortInstall() {
   Halt(0);
 }
 
-String UpperCase(const String& text) {
-  String result;
-  for (std::size_t i = 0; i < text.size(); ++i) result.Append(UpCase(text[i]));
-  return result;
-}
-
 }  // namespace installer

@@ -30,6 +30,7 @@ extern const std::array<InstallFile, 5> InstallFiles;
 void RestorePlainScreen();
 [[noreturn]] void FatalError(const devices::String& message);
 [[noreturn]] void AbortInstall();
-devices::String UpperCase(const devices::String& text);
+// a to z become A to Z; every other byte stays.
+using devices::UpperCase;
 
 }  // namespace installer

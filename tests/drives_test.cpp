@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include "devices/files.h"
 #include "devices/io_status.h"
+#include "tests/harness/faults.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -96,6 +99,39 @@ TEST_F(DrivesTest, MakeDirCreatesUnderTheGivenName) {
   harness::WriteFile(target / "T3", "a file where the directory should be");
   MakeDir("C:\\T3"_cp);
   EXPECT_NE(IOResult(), 0);
+}
+
+// A directory that may be written but not read (mode 0333) cannot be opened for the fsync
+// that puts a new directory's entry on the disk: the whole file system is synced instead, and
+// where that fails, the new directory is removed again and the failure reported, never
+// skipped in silence.
+TEST_F(DrivesTest, ADirectoryMadeInAnUnreadableOneIsSyncedThroughTheFileSystem) {
+  fs::permissions(target.path, fs::perms::owner_write | fs::perms::owner_exec |
+                                   fs::perms::group_write | fs::perms::group_exec |
+                                   fs::perms::others_write | fs::perms::others_exec);
+  for (int syncfsError : {0, EIO}) {
+    int status = harness::InChild(
+        [&] {
+          return harness::DropPrivileges() &&
+                 (syncfsError == 0 || harness::FailSyscall(SYS_syncfs, syncfsError));
+        },
+        [] {
+          MakeDir("C:\\T3"_cp);
+          return static_cast<int>(IOResult());
+        });
+    EXPECT_EQ(status, syncfsError ? kWriteError : 0) << "syncfs errno " << syncfsError;
+    EXPECT_EQ(fs::is_directory(target / "T3"), syncfsError == 0) << "syncfs errno " << syncfsError;
+    fs::remove(target / "T3");
+  }
+}
+
+// Where the parent's fsync fails, the directory is not made: the report that it could not be
+// made is true, and a new run does not find it.
+TEST_F(DrivesTest, ADirectoryWhoseEntryCannotBeSyncedIsNotMade) {
+  harness::FailingDirectorySync failing(EIO);
+  MakeDir("D:\\T3"_cp);
+  EXPECT_EQ(IOResult(), kWriteError);
+  EXPECT_FALSE(fs::exists(other / "T3"));
 }
 
 TEST_F(DrivesTest, FreeSpace) {

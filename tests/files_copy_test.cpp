@@ -35,24 +35,11 @@ std::string Pattern(std::size_t size, unsigned seed) {
   return s;
 }
 
-// Runs 'body' in a child process after 'prepare' (which injects the faults); the child's exit
-// status, or -1 when it did not end by itself within 30 seconds.
-int InChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    alarm(30);
-    if (!prepare()) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // A child whose copy_file_range answers with 'error' (0: it copies nothing and says so) when
 // 'inject' is set.
 int InChild(bool inject, int error, const std::function<int()>& body) {
-  return InChild([=] { return !inject || harness::FailSyscall(SYS_copy_file_range, error); }, body);
+  return harness::InChild(
+      [=] { return !inject || harness::FailSyscall(SYS_copy_file_range, error); }, body);
 }
 
 class FilesCopyTest : public ::testing::Test {
@@ -209,7 +196,8 @@ TEST_F(FilesCopyTest, AFailedWritebackIsAWriteErrorOfTheFile) {
     for (Way way : {Way::kKernel, Way::kBlocks, Way::kLarge}) {
       if (way != Way::kKernel && !k.everyWay) continue;
       fs::remove(dir / "DST");
-      int status = InChild([&] { return harness::FailSyscall(k.call, k.error, k.argIndex, k.arg); },
+      int status =
+          harness::InChild([&] { return harness::FailSyscall(k.call, k.error, k.argIndex, k.arg); },
                            [way] { return WriteOut(way); });
       const std::string what = std::string(k.what) + ", errno " + std::to_string(k.error) +
                                ", way " + std::to_string(static_cast<int>(way));

@@ -564,6 +564,19 @@ TEST_F(CopyScenarioTest, AFailedWritebackIsAWriteError) {
   EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
 }
 
+// The disk fails to store the first file's entry in \T3 (which exists already, so its own
+// entry is not synced now): the write error for that file, status 0.
+TEST_F(CopyScenarioTest, AFileWhoseEntryTheDiskFailsToStoreIsAWriteError) {
+  fs::create_directory(t3);
+  harness::FailingDirectorySync failing(EIO);
+  harness::Key('i');
+  harness::Key('i');
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE1.EXE");
+  EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
+}
+
 // A device node on the medium in place of an archive (like /dev/zero, which never ends): it
 // is never opened, so the copy ends with the read error. The child's file-size limit would
 // stop a copy that read it.

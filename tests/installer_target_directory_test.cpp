@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "devices/drives.h"
 #include "installer/main_sequence.h"
+#include "tests/harness/faults.h"
 #include "tests/installer_scenario.h"
 
 namespace {
@@ -134,26 +136,41 @@ TEST_F(TargetDirectoryTest, KeysTypedBeforeTheWarningAreDropped) {
 }
 
 // A file named T3 where the directory should be: it cannot be entered nor made.
-TEST_F(TargetDirectoryTest, AFileNamedT3GivesTheNotCreatedScreen) {
-  harness::WriteFile(t3, "a file");
+// The screen that says \T3 could not be made, with Okay.
+void ExpectNotCreated() {
   const char* texts[] = {"", "Verzeichnis C:\\T3 konnte nicht angelegt werden.",
                          "", "Bitte überprüfen Sie Ihr System.",
                          "", "Installationsprogramm wird angehalten.",
                          "", "",
                          ""};
+  for (int row = 14; row <= 22; ++row)
+    ExpectRow(row, scenario::WithOkay(scenario::DialogImage().Put(9, texts[row - 14]), row));
+  scenario::ExpectStatus("Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
+}
+
+TEST_F(TargetDirectoryTest, AFileNamedT3GivesTheNotCreatedScreen) {
+  harness::WriteFile(t3, "a file");
   harness::Key('i');
-  harness::Do([&] {
-    for (int row = 14; row <= 22; ++row)
-      ExpectRow(row, scenario::WithOkay(scenario::DialogImage().Put(9, texts[row - 14]), row));
-    scenario::ExpectStatus(
-        "Drücken Sie <ENTER> oder <O> oder klicken Sie \"Okay\" mit der Maus an.");
-  });
+  harness::Do(ExpectNotCreated);
   harness::Key(harness::kEnter);
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);
   scenario::ExpectPlainScreen();
   EXPECT_EQ(harness::ReadFile(t3), "a file");
+}
+
+// The disk fails to store the new directory's entry: the screen says it could not be made,
+// and it is not there for the next run to warn about.
+TEST_F(TargetDirectoryTest, ADirectoryWhoseEntryTheDiskFailsToStoreIsNotCreated) {
+  harness::FailingDirectorySync failing(EIO);
+  harness::Key('i');
+  harness::Do(ExpectNotCreated);
+  harness::Key(harness::kEnter);
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(t3));
 }
 
 }  // namespace

@@ -305,32 +305,37 @@ TEST_F(MenusTest, SelectionSurvivesHidingAndShowing) {
 }
 
 // A menu of more than 20 items shows its first 20 inside a complete frame with its shadow;
-// nothing is written below that, and hiding it brings back exactly what was there.
+// nothing is written below that, and hiding it brings back exactly what was there. The count
+// goes on past a byte's 255.
 TEST_F(MenusTest, MoreThanTwentyItemsShowTheFirstTwenty) {
-  CreateMenu(100, kSingleFrame);
-  for (int i = 1; i <= 25; ++i)
-    AddMenuItem(100, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
-                2);
-  devices::ScreenBuffer before = Snapshot();
-  ShowMenu(100, 1, 1, false);
+  for (int count : {25, 256}) {
+    SCOPED_TRACE(count);
+    harness::StartUI();
+    CreateMenu(100, kSingleFrame);
+    for (int i = 1; i <= count; ++i)
+      AddMenuItem(100, static_cast<std::int16_t>(i), Str(" Punkt " + std::to_string(100 + i) + " "),
+                  2);
+    devices::ScreenBuffer before = Snapshot();
+    ShowMenu(100, 1, 1, false);
 
-  const int w = 11;
-  EXPECT_EQ(Row(1), "┌" + harness::Repeat("─", w) + "┐" + Pad("", 67));
-  EXPECT_EQ(Row(2), "│ Punkt 101 │" + harness::Desk(67));
-  EXPECT_EQ(Row(21), "│ Punkt 120 │" + harness::Desk(67));
-  EXPECT_EQ(Attrs(21), AttrRun({{2, kMenu}, {1, kHot}, {10, kMenu}, {2, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(22), "└" + harness::Repeat("─", w) + "┘" + harness::Desk(67));
-  EXPECT_EQ(Attrs(22), AttrRun({{13, kMenu}, {2, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(23), harness::Desk(80));
-  EXPECT_EQ(Attrs(23), AttrRun({{2, kDesk}, {13, kShadow}, {65, kDesk}}));
-  EXPECT_EQ(Row(24), harness::Desk(80));
-  EXPECT_EQ(Attrs(24), AttrRun({{80, kDesk}}));
-  EXPECT_EQ(Row(25), Pad(""));
-  EXPECT_EQ(FindMenu(100)->itemCount, 25);
-  EXPECT_EQ(ShownItems(*FindMenu(100)), 20);
+    const int w = 11;
+    EXPECT_EQ(Row(1), "┌" + harness::Repeat("─", w) + "┐" + Pad("", 67));
+    EXPECT_EQ(Row(2), "│ Punkt 101 │" + harness::Desk(67));
+    EXPECT_EQ(Row(21), "│ Punkt 120 │" + harness::Desk(67));
+    EXPECT_EQ(Attrs(21), AttrRun({{2, kMenu}, {1, kHot}, {10, kMenu}, {2, kShadow}, {65, kDesk}}));
+    EXPECT_EQ(Row(22), "└" + harness::Repeat("─", w) + "┘" + harness::Desk(67));
+    EXPECT_EQ(Attrs(22), AttrRun({{13, kMenu}, {2, kShadow}, {65, kDesk}}));
+    EXPECT_EQ(Row(23), harness::Desk(80));
+    EXPECT_EQ(Attrs(23), AttrRun({{2, kDesk}, {13, kShadow}, {65, kDesk}}));
+    EXPECT_EQ(Row(24), harness::Desk(80));
+    EXPECT_EQ(Attrs(24), AttrRun({{80, kDesk}}));
+    EXPECT_EQ(Row(25), Pad(""));
+    EXPECT_EQ(FindMenu(100)->itemCount, count);
+    EXPECT_EQ(ShownItems(*FindMenu(100)), 20);
 
-  HideMenu(100);
-  EXPECT_EQ(devices::Console.cells, before);
+    HideMenu(100);
+    EXPECT_EQ(devices::Console.cells, before);
+  }
 }
 
 // A menu whose saved area runs off the screen is cut at the screen's edge: nothing wraps into

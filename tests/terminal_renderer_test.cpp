@@ -35,6 +35,8 @@ struct Vt {
   bool cursorVisible = true;
   bool lineDrawing = false;
   bool scrolled = false;
+  bool lateWrap = true;  // the newline glitch: writing the last column wraps only at the next
+  bool insertMode = false;
   VtCell pen;
 
   explicit Vt(int w = kColumns, int h = kRows) : width(w), height(h), cells(w * h) {}
@@ -65,19 +67,29 @@ struct Vt {
     }
   }
 
-  void Print(const std::string& glyph) {
-    if (column >= width) {
-      column = 0;
-      if (++row >= height) {
-        scrolled = true;
-        row = height - 1;
-      }
+  void Wrap() {
+    column = 0;
+    if (++row >= height) {
+      scrolled = true;
+      row = height - 1;
     }
+  }
+
+  // Blank cells at the cursor, the rest of the row moved right (its last cells dropped).
+  void Insert(int n) {
+    VtCell* line = &cells[row * width];
+    for (int c = width - 1; c >= column; --c) line[c] = c - n >= column ? line[c - n] : VtCell{};
+  }
+
+  void Print(const std::string& glyph) {
+    if (column >= width) Wrap();
+    if (insertMode) Insert(1);
     VtCell c = pen;
     c.text = glyph;
     c.lineDrawing = lineDrawing;
     cells[row * width + column] = c;
     ++column;
+    if (!lateWrap && column >= width) Wrap();
   }
 
   void Feed(const std::string& s) {
@@ -112,6 +124,14 @@ struct Vt {
         if (priv) {
           ASSERT_EQ(params, std::vector<int>{25});
           cursorVisible = fin == 'h';
+        } else if (fin == 'h' || fin == 'l') {
+          ASSERT_EQ(params, std::vector<int>{4});
+          insertMode = fin == 'h';
+        } else if (fin == '@') {
+          Insert(params.empty() ? 1 : params[0]);
+        } else if (fin == 'K') {
+          // Cleared in the background colour.
+          for (int c = column; c < width; ++c) cells[row * width + c] = VtCell{" ", -1, pen.bg};
         } else if (fin == 'H') {
           row = params.size() > 0 ? params[0] - 1 : 0;
           column = params.size() > 1 ? params[1] - 1 : 0;
@@ -421,10 +441,6 @@ TEST_F(RendererTest, SmallTerminalShowsTheNoticeAndRepaintsOnceLargeEnough) {
   EXPECT_EQ(RowText(vt, 3), "Strg+C beendet das Programm." + std::string(32, ' '));
   EXPECT_EQ(all.find('#'), std::string::npos);
   EXPECT_EQ(Show(b), "") << "the notice is sent once";
-  Resize(r, 20, 5);
-  vt = Vt(20, 5);
-  Show(b);  // a tiny one: the notice wraps and is cut, nothing breaks
-  EXPECT_EQ(RowText(vt, 1), "Bitte das Fenster au");
   Resize(r, 80, 25);
   vt = Vt(80, 25);
   out = Show(b);
@@ -442,13 +458,118 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   EXPECT_EQ(RowText(vt, 13), std::string(80, 'a'));
 }
 
-TEST_F(RendererTest, LastCellIsLeftAloneWhereWritingItWouldScroll) {
+// The notice in windows of every size: broken at blanks, and where it cannot show whole, the
+// size and the way out first.
+TEST_F(RendererTest, TheNoticeBreaksAtBlanksAndKeepsSizeAndWayOutFirst) {
+  struct Case {
+    int width, height;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {60,
+       20,
+       {"Bitte das Fenster auf mindestens 80x25 Zeichen vergrößern.",
+        "Das Fenster hat jetzt 60x20 Zeichen.", "Strg+C beendet das Programm."}},
+      {40,
+       10,
+       {"Bitte das Fenster auf mindestens 80x25", "Zeichen vergrößern.",
+        "Das Fenster hat jetzt 40x10 Zeichen.", "Strg+C beendet das Programm."}},
+      {20, 4, {"Das Fenster hat", "jetzt 20x4 Zeichen.", "Strg+C beendet das", "Programm."}},
+      {20,
+       6,  // the request only where it fits whole
+       {"Das Fenster hat", "jetzt 20x6 Zeichen.", "Strg+C beendet das", "Programm.", "", ""}},
+      {20, 3, {"Das Fenster hat", "jetzt 20x3 Zeichen.", "Strg+C beendet das"}},
+      {8, 2, {"Das", "Fenster"}},  // words longer than a row are cut, nothing breaks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Start(AnsiCaps(16), c.width, c.height);
+    Show(Filled('#', 0x07));
+    for (int row = 1; row <= c.height; ++row) {
+      std::string want = row <= static_cast<int>(c.rows.size()) ? c.rows[row - 1] : "";
+      std::string got = RowText(vt, row);
+      while (!got.empty() && got.back() == ' ') got.pop_back();
+      EXPECT_EQ(got, want) << "row " << row;
+    }
+    EXPECT_FALSE(vt.scrolled);
+  }
+  // On a terminal that wraps at once, a row never fills the last column.
   TerminalCaps caps = AnsiCaps(16);
   caps.eatNewline = false;
+  Start(caps, 36, 3);
+  vt.lateWrap = false;
+  Show(Filled('#', 0x07));
+  EXPECT_EQ(RowText(vt, 1), "Das Fenster hat jetzt 36x3 Zeichen. ");
+  EXPECT_FALSE(vt.scrolled);
+}
+
+// Automatic margins without the newline glitch: writing the last cell would scroll the
+// screen. It is painted by inserting the cell before it where the terminal can insert, or
+// cleared in its background; the terminal's own colours never show there.
+TEST_F(RendererTest, TheLastCellWhereWritingItWouldScroll) {
+  struct Case {
+    const char* name;
+    std::string insertCharacter, insertOn, insertOff;
+    bool backColourErase;
+    VtCell last;
+  };
+  const Case cases[] = {
+      {"insert character", "\x1b[@", "", "", false, {"Z", 0, 6}},
+      {"insert n characters", "\x1b[1@", "", "", false, {"Z", 0, 6}},
+      {"insert mode", "", "\x1b[4h", "\x1b[4l", false, {"Z", 0, 6}},
+      {"clear in the background", "", "", "", true, {" ", -1, 6}},
+      {"neither", "", "", "", false, {" "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCaps caps = AnsiCaps(16);
+    caps.eatNewline = false;
+    caps.insertCharacter = c.insertCharacter;
+    caps.insertOn = c.insertOn;
+    caps.insertOff = c.insertOff;
+    caps.backColourErase = c.backColourErase;
+    Start(caps);
+    vt.lateWrap = false;
+    ScreenBuffer b = Filled('a', 0x07);
+    Put(b, 1, 25, std::string(78, ' ') + "YZ", 0x30);  // the status line: black on cyan
+    Show(b);
+    EXPECT_FALSE(vt.scrolled);
+    EXPECT_EQ(RowText(vt, 1), std::string(80, 'a'));
+    EXPECT_EQ(vt.At(79, 25), (VtCell{"Y", 0, 6}));
+    EXPECT_EQ(vt.At(80, 25), c.last);
+    EXPECT_EQ(vt.At(78, 25), (VtCell{" ", 0, 6}));
+    // A change of the last cell alone, and the pointer on it and gone again at the end.
+    Put(b, 80, 25, "X", 0x30);
+    Show(b, MousePointer{80, 25, true});
+    EXPECT_FALSE(vt.scrolled);
+    EXPECT_EQ(vt.At(79, 25), (VtCell{"Y", 0, 6}));
+    if (c.last.text != " ") {
+      EXPECT_EQ(vt.At(80, 25), (VtCell{"X", 7, 1}));
+    }
+    vt.Feed(LeaveBytes(r, 81, 25));
+    EXPECT_EQ(vt.At(79, 25), (VtCell{"Y", 0, 6}));
+    if (c.last.text != " ") {
+      EXPECT_EQ(vt.At(80, 25), (VtCell{"X", 0, 6}));
+    }
+    EXPECT_EQ(vt.pen, VtCell{});
+    EXPECT_FALSE(vt.insertMode);
+  }
+}
+
+// Where the cursor cannot be hidden it waits on the status line's last cell, not after the
+// last cell drawn (inside a menu's frame).
+TEST_F(RendererTest, ACursorThatCannotBeHiddenIsParkedOnTheStatusLinesLastCell) {
+  TerminalCaps caps = AnsiCaps(16);
+  caps.civis.clear();
   Start(caps);
-  ScreenBuffer b = Filled('a', 0x07);
-  std::string out = Show(b);
-  EXPECT_EQ(Count(out, "a"), kCells - 1);
+  ScreenBuffer b = Filled(' ', 0x07);
+  Show(b);
+  EXPECT_EQ(vt.row * 100 + vt.column, 24 * 100 + 79);
+  Put(b, 10, 5, "\xDA\xC4\xBF", 0x70);
+  Show(b);
+  EXPECT_EQ(vt.row * 100 + vt.column, 24 * 100 + 79);
+  Show(b, MousePointer{41, 13, false}, 5, 7);  // the console cursor shows where it stands
+  EXPECT_EQ(vt.row * 100 + vt.column, 6 * 100 + 4);
 }
 
 TEST_F(RendererTest, PlainScreenInTheTerminalsOwnColours) {
@@ -491,6 +612,25 @@ TEST_F(RendererTest, PlainLinesGiveTheTextOfTheScreen) {
   Start(latin, 70, 20);
   Put(b, 1, 5, "\xC4", 0x07);
   EXPECT_EQ(PlainLines(r, b), "Ende\r\n  grun\r\n\x1b(0q\x1b(B\r\n");
+}
+
+// Rows wider than the window: their words without the frames, broken at blanks, so that no
+// frame character and no piece of a word stands alone on a wrapped line.
+TEST_F(RendererTest, PlainLinesAreFittedToASmallWindow) {
+  Start(AnsiCaps(16), 30, 10);
+  ScreenBuffer b = Filled(0xB0, 0x71);
+  Put(b, 5, 3, "\xC9\xCD\xCD\xCD\xBB", 0x30);  // fits: stays as it is
+  Put(b, 5, 4, "\xBA Dieser Text ist zu lang f\x81r das Fenster \xBA", 0x30);
+  Put(b, 5, 5, "\xC8" + std::string(40, '\xCD') + "\xBC", 0x30);  // only a frame
+  EXPECT_EQ(PlainLines(r, b),
+            "    ╔═══╗\r\n"
+            "Dieser Text ist zu lang für\r\n"
+            "das Fenster\r\n");
+  // A word longer than the window is the one thing cut.
+  ScreenBuffer w = Filled(' ', 0x07);
+  Put(w, 1, 1, std::string(20, 'x') + " " + std::string(35, 'y'), 0x07);
+  EXPECT_EQ(PlainLines(r, w), std::string(20, 'x') + "\r\n" + std::string(30, 'y') + "\r\n" +
+                                  std::string(5, 'y') + "\r\n");
 }
 
 TEST_F(RendererTest, LeaveBytesPutTheCursorWhereTheConsoleCursorStands) {

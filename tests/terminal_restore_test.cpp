@@ -101,6 +101,22 @@ TEST_F(Pty, RawModeCanBeEnteredAgainAfterARestore) {
   EXPECT_EQ(Drain(master), "ELEL");
 }
 
+// The last words come after the restore at the end, once, and never at a stop.
+TEST_F(Pty, TheLastWordsComeOnlyAtTheEnd) {
+  ASSERT_TRUE(SaveModes(slave, slave, "E", "L"));
+  SetLastWords("first");
+  SetLastWords("words");
+  EnterRawMode();
+  RestoreTerminal();  // a stop
+  EXPECT_EQ(Drain(master), "EL");
+  EnterRawMode();
+  EndTerminal();
+  EXPECT_TRUE(Modes().c_lflag & ICANON);
+  EndTerminal();
+  RestoreTerminal();
+  EXPECT_EQ(Drain(master), "ELwords");
+}
+
 TEST_F(Pty, OutputGoesThroughADescriptionOfItsOwn) {
   int before = fcntl(slave, F_GETFL);
   ASSERT_TRUE(SaveModes(slave, slave, "E", "L"));

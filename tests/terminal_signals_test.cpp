@@ -119,7 +119,8 @@ TEST(StalledTerminal, ARequestDuringTheWaitEndsIt) {
 }
 
 // A child on a pseudo-terminal in raw mode with the handlers installed, as the program runs:
-// the test sees what reached the terminal, its modes afterwards and how the child ended.
+// the test sees what reached the terminal (the leave bytes, then the last words prepared for
+// the end), its modes afterwards and how the child ended.
 struct EndingChild : testing::Test {
   int master = -1, slave = -1;
   int ready[2] = {-1, -1};
@@ -154,6 +155,8 @@ struct EndingChild : testing::Test {
     if (child == 0) {
       if (before != nullptr) before();
       if (!SaveModes(slave, slave, "<enter>", "<leave>") || !InstallSignalHandlers()) _exit(2);
+      // As prepared while a small window shows the notice.
+      SetLastWords("<words>");
       EnterRawMode();
       [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
       if (run != nullptr) run();
@@ -218,7 +221,7 @@ TEST_F(EndingChild, EveryEndingSignalRestoresTheTerminalAndEndsAsItself) {
     EXPECT_EQ(Output(), "<enter>");
     kill(child, sig);
     EXPECT_EQ(EndingSignal(), sig);
-    EXPECT_EQ(Output(), "<leave>");
+    EXPECT_EQ(Output(), "<leave><words>");
     EXPECT_TRUE(LineModeBack());
   }
 }
@@ -235,14 +238,14 @@ TEST_F(EndingChild, SignalsTheParentIgnoredStayIgnored) {
   EXPECT_EQ(Output(), "<enter>");
   kill(child, SIGUSR1);
   EXPECT_EQ(EndingSignal(), SIGUSR1);
-  EXPECT_EQ(Output(), "<leave>");
+  EXPECT_EQ(Output(), "<leave><words>");
 }
 
 // The program's own abort() ends it even where SIGABRT was left ignored, after the restore.
 TEST_F(EndingChild, AbortEndsAfterTheRestoreWhereverSigabrtWasIgnored) {
   Start([] { signal(SIGABRT, SIG_IGN); }, [] { abort(); });
   EXPECT_EQ(EndingSignal(), SIGABRT);
-  EXPECT_EQ(Output(), "<enter><leave>");
+  EXPECT_EQ(Output(), "<enter><leave><words>");
   EXPECT_TRUE(LineModeBack());
 }
 
@@ -275,7 +278,7 @@ void OverflowTheStack() {
 TEST_F(EndingChild, AFaultRaisedByTheKernelRestoresTheTerminal) {
   Start(DefaultFaults, WriteToBadAddress);
   EXPECT_EQ(EndingSignal(), SIGSEGV);
-  EXPECT_EQ(Output(), "<enter><leave>");
+  EXPECT_EQ(Output(), "<enter><leave><words>");
   EXPECT_TRUE(LineModeBack());
 }
 
@@ -283,7 +286,7 @@ TEST_F(EndingChild, AFaultRaisedByTheKernelRestoresTheTerminal) {
 TEST_F(EndingChild, AStackOverflowStillRestoresTheTerminal) {
   Start(DefaultFaults, OverflowTheStack);
   EXPECT_EQ(EndingSignal(), SIGSEGV);
-  EXPECT_EQ(Output(), "<enter><leave>");
+  EXPECT_EQ(Output(), "<enter><leave><words>");
   EXPECT_TRUE(LineModeBack());
 }
 
@@ -315,7 +318,7 @@ TEST_F(EndingChild, AKernelFaultEndsAsTheFaultItself) {
   ASSERT_EQ(faults.size(), 2u) << "the fault, and the same fault again after the restore";
   EXPECT_GT(faults.back().si_code, 0) << "raised by the kernel, not sent";
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(faults.back().si_addr), badAddress);
-  EXPECT_EQ(Output(), "<enter><leave>");
+  EXPECT_EQ(Output(), "<enter><leave><words>");
 }
 
 bool Blocked(int sig) {

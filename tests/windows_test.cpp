@@ -222,6 +222,13 @@ TEST_F(WindowsTest, MemoryGuardPassesAnEqualRequestAndStopsOneByteAbove) {
   EXPECT_EQ(devices::WhereX(), 1);
 }
 
+// The guard is asked in a signed 16-bit size: a record beyond it cannot be allocated through
+// the guard at all, rather than pass it with a size of 0 or less.
+struct BeyondTheGuard {
+  char bytes[32768];
+};
+static_assert(FitsMemoryGuard<SavedScreen> && !FitsMemoryGuard<BeyondTheGuard>);
+
 TEST_F(WindowsTest, OpenWindowWithoutMemoryStopsTheProgram) {
   devices::SetHeapBudget(0);
   auto r = harness::Run([] { OpenWindow(1, 5, 5, 20, 10, 2); });

@@ -16,8 +16,6 @@ Menu* MenuList = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kShadowAttribute = 0x08;
-
 // Columns of `saved` in use. The top edge with a close box is six cells long even when the
 // frame is narrower, so those cells are saved too and come back with HideMenu.
 int SavedColumnCount(const Menu& menu) {
@@ -75,8 +73,7 @@ MenuItem* MenuItemAt(const Menu& menu, int n) {
 
 void CreateMenu(std::int16_t id, FrameStyle style) {
   style = std::clamp<std::int8_t>(style, kBlankFrame, kDoubleFrame);
-  MemoryGuard(static_cast<std::int16_t>(sizeof(Menu)));
-  Menu* menu = devices::NewRecord<Menu>();
+  Menu* menu = GuardedRecord<Menu>();
   if (!menu) return;
   menu->id = id;
   menu->backColour = MenuBack;
@@ -96,8 +93,7 @@ void AddMenuItem(std::int16_t menuId, std::int16_t value, const devices::String&
   devices::Text<30> label(text);
   Menu* menu = FindMenu(menuId);
   if (!menu) return;
-  MemoryGuard(static_cast<std::int16_t>(sizeof(MenuItem)));
-  MenuItem* item = devices::NewRecord<MenuItem>();
+  MenuItem* item = GuardedRecord<MenuItem>();
   if (!item) return;
   if (hotkeyPos >= 1 && hotkeyPos < label.size()) {
     item->hotkey = devices::UpCase(label[hotkeyPos - 1]);

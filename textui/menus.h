@@ -27,7 +27,7 @@ struct Menu {
   std::uint8_t style = 1;
   std::uint8_t col = 0, row = 0;
   std::uint8_t width = 0;
-  std::uint8_t itemCount = 0;
+  int itemCount = 0;  // wider than a byte, so that a 256th item does not make it 0
   std::uint8_t selection = 1;
   bool shown = false;
   bool closeBox = false;
@@ -72,9 +72,6 @@ inline constexpr int kMaxShownWidth = kSavedColumns - 4;
 int ShownItems(const Menu& menu);
 // Width of the item texts as drawn (at most 30).
 int ShownWidth(const Menu& menu);
-// Whether a cell (1-based) lies on the 80x25 screen.
-inline bool OnScreen(int column, int row) {
-  return column >= 1 && column <= devices::kColumns && row >= 1 && row <= devices::kRows;
-}
+using devices::OnScreen;
 
 }  // namespace textui

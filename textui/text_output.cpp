@@ -84,8 +84,7 @@ void ClearStatus() {
 }
 
 void PushStatus(const devices::String& text) {
-  MemoryGuard(static_cast<std::int16_t>(sizeof(StatusEntry)));
-  StatusEntry* entry = devices::NewRecord<StatusEntry>();
+  StatusEntry* entry = GuardedRecord<StatusEntry>();
   entry->text = text;
   entry->next = StatusStack;
   StatusStack = entry;

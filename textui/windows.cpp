@@ -15,8 +15,6 @@ SavedScreen* WindowStack = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kShadowAttribute = 0x08;
-
 std::uint8_t ClampColumn(std::uint8_t c) {
   return std::clamp<std::uint8_t>(c, 1, devices::kColumns);
 }
@@ -62,8 +60,7 @@ void OpenWindowInColours(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std:
     right = std::min(x2 + 2, devices::kColumns);
     bottom = std::min(y2 + 1, devices::kRows);
   }
-  MemoryGuard(static_cast<std::int16_t>(sizeof(SavedScreen)));
-  SavedScreen* saved = devices::NewRecord<SavedScreen>();
+  SavedScreen* saved = GuardedRecord<SavedScreen>();
   saved->left = x1;
   saved->top = y1;
   saved->right = static_cast<std::uint8_t>(right);

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "devices/console.h"
+#include "devices/heap.h"
 
 namespace textui {
 
@@ -23,6 +25,9 @@ inline constexpr std::array<FrameCharSet, 4> FrameChars = {{
     {0xDA, 0xBF, 0xD9, 0xC0, 0xC4, 0xB3},
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA},
 }};
+
+// What a shadow leaves of a cell: its character, dark grey on black.
+inline constexpr std::uint8_t kShadowAttribute = 0x08;
 
 // Set right before OpenWindow for a shadow on the next window only.
 extern bool ShadowFlag;
@@ -56,6 +61,16 @@ void CloseThisWindow(const SavedScreen* window);
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.
 void MemoryGuard(std::int16_t bytes);
+// A record whose size MemoryGuard can be asked about: at most 32767 bytes.
+template <typename T>
+concept FitsMemoryGuard = sizeof(T) <= std::numeric_limits<std::int16_t>::max();
+// A new record once MemoryGuard has passed its size (null only when the guard let a request
+// through that the heap then refused).
+template <FitsMemoryGuard T>
+T* GuardedRecord() {
+  MemoryGuard(static_cast<std::int16_t>(sizeof(T)));
+  return devices::NewRecord<T>();
+}
 
 // Start-up action: an empty stack.
 void EmptyWindowStack();

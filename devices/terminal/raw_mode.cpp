@@ -18,10 +18,16 @@ constexpr std::size_t kMaxBytes = 1024;
 constexpr int kStalledMs = 100;
 constexpr int kStalledTries = 3;
 
-struct Bytes {
-  char data[kMaxBytes];
+// The last screen's text at most: 25 rows of 80 cells of up to three bytes, or of a character
+// between line-drawing switches.
+constexpr std::size_t kMaxLastWords = 16 * 1024;
+
+template <std::size_t N>
+struct Buffer {
+  char data[N];
   std::size_t size = 0;
 };
+using Bytes = Buffer<kMaxBytes>;
 
 int inputFd = -1, outputFd = -1;
 bool ownOutput = false;
@@ -31,11 +37,14 @@ Bytes enterBytes, leaveBytes;
 // Two tails, so that a signal handler always reads a complete one.
 Bytes tails[2];
 std::atomic<int> currentTail{0};
+Buffer<kMaxLastWords> lastWords[2];
+std::atomic<int> currentLastWords{0};
 std::atomic<bool> rawActive{false};
 std::atomic<bool> outputCut{false};
 
-void Copy(Bytes& to, std::string_view from) {
-  to.size = from.size() < kMaxBytes ? from.size() : kMaxBytes;
+template <std::size_t N>
+void Copy(Buffer<N>& to, std::string_view from) {
+  to.size = from.size() < N ? from.size() : N;
   std::memcpy(to.data, from.data(), to.size);
 }
 
@@ -74,6 +83,26 @@ int CharacterOrNone(cc_t c) {
   return c == _POSIX_VDISABLE ? -1 : static_cast<int>(c);
 }
 
+bool Restore() {
+  if (!rawActive.exchange(false)) return false;
+  const Bytes& tail = tails[currentTail.load()];
+  // One string, so that nothing else gets between its parts; CAN first ends an escape
+  // sequence that a cut-off write left open.
+  char all[2 * kMaxBytes + 1];
+  std::size_t size = 0;
+  if (outputCut.exchange(false)) all[size++] = '\x18';
+  std::memcpy(all + size, leaveBytes.data, leaveBytes.size);
+  size += leaveBytes.size;
+  std::memcpy(all + size, tail.data, tail.size);
+  size += tail.size;
+  WriteAll(all, size);
+  while (tcsetattr(inputFd, TCSANOW, &saved) != 0 && errno == EINTR) {
+  }
+  // Mouse reports still on their way would land in the shell.
+  tcflush(inputFd, TCIFLUSH);
+  return true;
+}
+
 }  // namespace
 
 bool SaveModes(int in, int out, std::string_view enter, std::string_view leave) {
@@ -93,6 +122,7 @@ bool SaveModes(int in, int out, std::string_view enter, std::string_view leave) 
   Copy(enterBytes, enter);
   Copy(leaveBytes, leave);
   tails[0].size = tails[1].size = 0;
+  lastWords[0].size = lastWords[1].size = 0;
   outputCut.store(false);
   return true;
 }
@@ -124,26 +154,19 @@ void NoteOutputCut(bool cut) {
 }
 
 void RestoreTerminal() {
-  if (!rawActive.exchange(false)) return;
-  const Bytes& tail = tails[currentTail.load()];
-  // One string, so that nothing else gets between its parts; CAN first ends an escape
-  // sequence that a cut-off write left open.
-  char all[2 * kMaxBytes + 1];
-  std::size_t size = 0;
-  if (outputCut.exchange(false)) all[size++] = '\x18';
-  std::memcpy(all + size, leaveBytes.data, leaveBytes.size);
-  size += leaveBytes.size;
-  std::memcpy(all + size, tail.data, tail.size);
-  size += tail.size;
-  WriteAll(all, size);
-  while (tcsetattr(inputFd, TCSANOW, &saved) != 0 && errno == EINTR) {
-  }
-  // Mouse reports still on their way would land in the shell.
-  tcflush(inputFd, TCIFLUSH);
+  Restore();
 }
 
-void WriteAfterRestore(std::string_view bytes) {
-  WriteAll(bytes.data(), bytes.size());
+void SetLastWords(std::string_view bytes) {
+  int next = 1 - currentLastWords.load();
+  Copy(lastWords[next], bytes);
+  currentLastWords.store(next);
+}
+
+void EndTerminal() {
+  if (!Restore()) return;
+  const auto& words = lastWords[currentLastWords.load()];
+  WriteAll(words.data, words.size);
 }
 
 bool RawModeActive() {

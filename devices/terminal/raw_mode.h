@@ -40,8 +40,13 @@ void NoteOutputCut(bool cut);
 // only briefly for a stalled terminal.
 void RestoreTerminal();
 
-// Writes to the terminal, waiting only briefly when it takes nothing.
-void WriteAfterRestore(std::string_view bytes);
+// The bytes written after the restore when the program ends (the last screen's text where the
+// terminal is too small to show it); set by the main flow, not from a signal handler.
+void SetLastWords(std::string_view bytes);
+
+// The end: RestoreTerminal, then the last words. Does nothing when the terminal is not in raw
+// mode. Safe in a signal handler.
+void EndTerminal();
 
 // Whether raw mode is in force.
 bool RawModeActive();

@@ -1,6 +1,8 @@
 #include "devices/terminal/renderer.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "devices/text.h"
 
@@ -21,12 +23,57 @@ constexpr auto kNoticeBreak = "Strg+C beendet das Programm."_cp;
 constexpr std::uint8_t kPlainAttribute = 0x07;
 constexpr std::uint8_t kPlainBrightAttribute = 0x0F;
 
-bool OnScreen(int column, int row) {
-  return column >= 1 && column <= kColumns && row >= 1 && row <= kRows;
-}
-
 bool UsesLineDrawing(const Renderer& r) {
   return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
+}
+
+// A terminal that wraps as soon as its last column is written (automatic margins without the
+// newline glitch) scrolls when the last cell of its last row is.
+bool WrapsAtOnce(const Renderer& r) {
+  return r.caps.autoMargin && !r.caps.eatNewline;
+}
+
+bool LastCellScrolls(const Renderer& r) {
+  return r.width == kColumns && r.height == kRows && WrapsAtOnce(r);
+}
+
+// The columns a line may fill without the terminal wrapping it.
+int UsableWidth(const Renderer& r) {
+  int width = r.width - (WrapsAtOnce(r) ? 1 : 0);
+  return width > 0 ? width : 1;
+}
+
+// Breaks code page 437 text at blanks into lines of at most 'width' cells; only a word longer
+// than a line is cut.
+std::vector<std::string> BreakAtBlanks(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  auto w = static_cast<std::size_t>(width);
+  while (at < text.size()) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    if (!line.empty() && line.size() + 1 + word.size() <= w) {
+      line += ' ';
+      line += word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+    while (word.size() > w) {
+      lines.emplace_back(word.substr(0, w));
+      word.remove_prefix(w);
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 void Move(Renderer& r, int row, int column, std::string& out) {
@@ -81,47 +128,98 @@ void Put(Renderer& r, const Glyph& g, std::string& out) {
   if (r.column >= r.width) r.column = -1;
 }
 
+// The notice's lines, broken at blanks. Where they do not all fit, the size and the way out
+// come first, and the request only where it fits whole.
+std::vector<std::string> NoticeLines(const Renderer& r) {
+  std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+  int width = UsableWidth(r);
+  std::vector<std::string> request = BreakAtBlanks(kNotice.view(), width);
+  std::vector<std::string> now = BreakAtBlanks(
+      std::string(kNoticeSizeBefore.view()) + size + std::string(kNoticeSizeAfter.view()), width);
+  std::vector<std::string> way = BreakAtBlanks(kNoticeBreak.view(), width);
+  std::vector<std::string> lines;
+  auto rows = static_cast<std::size_t>(r.height > 0 ? r.height : 0);
+  if (request.size() + now.size() + way.size() <= rows) {
+    for (const auto* part : {&request, &now, &way})
+      lines.insert(lines.end(), part->begin(), part->end());
+    return lines;
+  }
+  for (const auto* part : {&now, &way})
+    for (const std::string& line : *part)
+      if (lines.size() < rows) lines.push_back(line);
+  if (lines.size() + request.size() <= rows)
+    lines.insert(lines.end(), request.begin(), request.end());
+  return lines;
+}
+
 void ShowNotice(Renderer& r, std::string& out) {
   Reset(r, out);
   out += r.caps.clear;
   r.row = r.column = -1;
-  std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
-  const std::string lines[] = {
-      std::string(kNotice.view()),
-      std::string(kNoticeSizeBefore.view()) + size + std::string(kNoticeSizeAfter.view()),
-      std::string(kNoticeBreak.view())};
-  int width = r.width > 0 ? r.width : 1;
-  int rows = 0;
+  std::vector<std::string> lines = NoticeLines(r);
+  int row = 0;
   for (const std::string& text : lines) {
-    for (std::size_t at = 0; at < text.size() && rows < r.height; at += width, ++rows) {
-      out += Expand(r.caps.cup, rows, 0);
-      for (std::size_t i = at; i < text.size() && i < at + width; ++i) {
-        Put(r, r.glyphs[static_cast<std::uint8_t>(text[i])], out);
-      }
-    }
+    out += Expand(r.caps.cup, row++, 0);
+    for (char c : text) Put(r, r.glyphs[static_cast<std::uint8_t>(c)], out);
   }
-  r.noticeRows = rows;
+  r.noticeRows = row;
   out += r.caps.civis;
   r.cursorVisible = 0;
   r.row = r.column = -1;
   r.noticeShown = true;
 }
 
-// The bytes for one cell from the terminal's reset state, for the leave string.
-void CellFromReset(const Renderer& r, ScreenCell c, std::string& out) {
-  const Style& s = r.styles[c.attribute];
+// The bytes for a look, and for one cell, from the terminal's reset state.
+void StyleFromReset(const Renderer& r, const Style& s, std::string& out) {
   if (s.bold) out += r.caps.bold;
   if (s.blink) out += r.caps.blink;
   if (s.underline) out += r.caps.underline;
   if (s.reverse) out += r.caps.reverse;
   if (s.fg >= 0) out += r.foregrounds[s.fg];
   if (s.bg >= 0) out += r.backgrounds[s.bg];
+}
+
+void CellFromReset(const Renderer& r, ScreenCell c, std::string& out) {
+  const Style& s = r.styles[c.attribute];
+  StyleFromReset(r, s, out);
   const Glyph& g = s.blank ? r.glyphs[' '] : r.glyphs[c.character];
   bool acs = UsesLineDrawing(r) && g.lineDrawing;
   if (acs) out += r.caps.smacs;
   out.append(g.bytes, g.length);
   out += r.caps.sgr0;
   if (acs && !r.resetClearsLineDrawing) out += r.caps.rmacs;
+}
+
+// The last two cells of a terminal whose last cell cannot be written, from the reset state,
+// as curses paints them: the last one written in the column before it, then the one before
+// inserted in front of it, which pushes it into place. Where nothing can insert, the last cell
+// is cleared in its own background where clearing does that (it cannot be left in the
+// terminal's colours in the middle of the status line otherwise). The cursor ends on the last
+// column, the terminal in its reset state.
+void CornerFromReset(const Renderer& r, ScreenCell before, ScreenCell last, std::string& out) {
+  const std::string& at = r.moves[kCells - 2];
+  bool insertMode = !r.caps.insertOn.empty() && !r.caps.insertOff.empty();
+  if (!r.caps.insertCharacter.empty() || insertMode) {
+    out += at;
+    CellFromReset(r, last, out);
+    out += at;
+    if (!r.caps.insertCharacter.empty()) {
+      out += r.caps.insertCharacter;
+      CellFromReset(r, before, out);
+    } else {
+      out += r.caps.insertOn;
+      CellFromReset(r, before, out);
+      out += r.caps.insertOff;
+    }
+    return;
+  }
+  out += at;
+  CellFromReset(r, before, out);
+  if (r.caps.backColourErase && !r.caps.clearToEnd.empty()) {
+    StyleFromReset(r, r.styles[last.attribute], out);
+    out += r.caps.clearToEnd;
+    out += r.caps.sgr0;
+  }
 }
 
 }  // namespace
@@ -206,19 +304,32 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
       out += r.caps.clear;
       r.row = r.column = 0;
     }
-    // A terminal that wraps at once when its last cell is written would scroll.
-    bool skipLast =
-        r.width == kColumns && r.height == kRows && r.caps.autoMargin && !r.caps.eatNewline;
+    // A terminal that wraps at once when its last cell is written would scroll: the last two
+    // cells are painted together, in a way of their own.
+    bool corner = LastCellScrolls(r);
+    bool cornerChanged = false;
     for (int i = 0; i < kCells; ++i) {
       ScreenCell c = cells[i];
       if (i == pointerCell) c.attribute = PointerAttribute(c.attribute);
       if (!full && c == r.shown[i]) continue;
       r.shown[i] = c;
-      if (skipLast && i == kCells - 1) continue;
+      if (corner && i >= kCells - 2) {
+        cornerChanged = true;
+        continue;
+      }
       Move(r, i / kColumns, i % kColumns, out);
       const Style& style = r.styles[c.attribute];
       SetStyle(r, style, out);
       Put(r, style.blank ? r.glyphs[' '] : r.glyphs[c.character], out);
+    }
+    if (cornerChanged) {
+      Reset(r, out);
+      if (UsesLineDrawing(r) && r.lineDrawing != 0) out += r.caps.rmacs;
+      CornerFromReset(r, r.shown[kCells - 2], r.shown[kCells - 1], out);
+      r.lineDrawing = 0;
+      r.pen = Style{};
+      r.row = kRows - 1;
+      r.column = kColumns - 1;
     }
     r.held = cells;
     r.heldPointer = pointerCell;
@@ -231,6 +342,8 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
   } else {
     if (r.cursorVisible != 0) out += r.caps.civis;
     r.cursorVisible = 0;
+    // A cursor that cannot be hidden covers the least on the status line's last cell.
+    if (r.caps.civis.empty()) Move(r, kRows - 1, kColumns - 1, out);
   }
 }
 
@@ -239,11 +352,21 @@ std::string LeaveBytes(const Renderer& r, int cursorColumn, int cursorRow) {
   if (UsesLineDrawing(r) && !r.resetClearsLineDrawing) out += r.caps.rmacs;
   if (!r.small && r.shownValid && r.heldPointer >= 0) {
     // The pointer's inverted cell must not outlive the program.
-    out += r.moves[r.heldPointer];
-    CellFromReset(r, r.held[r.heldPointer], out);
+    if (LastCellScrolls(r) && r.heldPointer >= kCells - 2) {
+      CornerFromReset(r, r.held[kCells - 2], r.held[kCells - 1], out);
+    } else {
+      out += r.moves[r.heldPointer];
+      CellFromReset(r, r.held[r.heldPointer], out);
+    }
   }
   if (r.small) {
-    out += Expand(r.caps.cup, r.noticeRows < r.height ? r.noticeRows : r.height - 1, 0);
+    // Below the notice; on a fresh line where it fills the window.
+    if (r.noticeRows < r.height) {
+      out += Expand(r.caps.cup, r.noticeRows, 0);
+    } else {
+      out += Expand(r.caps.cup, r.height - 1, 0);
+      out += "\r\n";
+    }
   } else if (OnScreen(cursorColumn, cursorRow)) {
     out += r.moves[(cursorRow - 1) * kColumns + (cursorColumn - 1)];
   } else if (r.height > kRows) {
@@ -262,15 +385,13 @@ std::string PlainLines(const Renderer& r, const ScreenBuffer& cells) {
     return c.character == ' ' || c.character == 0 || c.character == 0xFF ||
            (c.character >= 0xB0 && c.character <= 0xB2) || r.styles[c.attribute].blank;
   };
+  auto frame = [](std::uint8_t c) { return c >= 0xB3 && c <= 0xDA; };
+  int width = UsableWidth(r);
   std::string out;
-  for (int row = 0; row < kRows; ++row) {
-    int length = kColumns;
-    while (length > 0 && blank(cells[row * kColumns + length - 1])) --length;
-    if (length == 0) continue;
+  auto emit = [&](std::string_view text) {
     bool acs = false;
-    for (int column = 0; column < length; ++column) {
-      ScreenCell c = cells[row * kColumns + column];
-      const Glyph& g = blank(c) ? r.glyphs[' '] : r.glyphs[c.character];
+    for (char ch : text) {
+      const Glyph& g = r.glyphs[static_cast<std::uint8_t>(ch)];
       bool wantAcs = UsesLineDrawing(r) && g.lineDrawing;
       if (wantAcs != acs) out += wantAcs ? r.caps.smacs : r.caps.rmacs;
       acs = wantAcs;
@@ -278,6 +399,24 @@ std::string PlainLines(const Renderer& r, const ScreenBuffer& cells) {
     }
     if (acs) out += r.caps.rmacs;
     out += "\r\n";
+  };
+  for (int row = 0; row < kRows; ++row) {
+    int length = kColumns;
+    while (length > 0 && blank(cells[row * kColumns + length - 1])) --length;
+    if (length == 0) continue;
+    std::string text;
+    for (int column = 0; column < length; ++column) {
+      ScreenCell c = cells[row * kColumns + column];
+      text += blank(c) ? ' ' : static_cast<char>(c.character);
+    }
+    if (length <= width) {
+      emit(text);
+      continue;
+    }
+    // Too wide for the window: its words without the frames, broken at blanks.
+    for (char& ch : text)
+      if (frame(static_cast<std::uint8_t>(ch))) ch = ' ';
+    for (const std::string& line : BreakAtBlanks(text, width)) emit(line);
   }
   return out;
 }

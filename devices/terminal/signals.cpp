@@ -69,7 +69,7 @@ void OnResize(int) {
 void OnTerminate(int) {
   if (terminate.exchange(true)) {
     // Asked a second time while the first request is unanswered: the program is stuck.
-    RestoreTerminal();
+    EndTerminal();
     _exit(255);
   }
   Wake();
@@ -103,7 +103,7 @@ void OnFatal(int sig, siginfo_t* info, void*) {
   // Faults and SIGABRT are caught even where the parent ignores them; sent by another
   // process, they are ignored as the parent asked.
   if (ignored && Sent(info) && info->si_pid != getpid()) return;
-  RestoreTerminal();
+  EndTerminal();
   if (ignored) {
     before = {};
     before.sa_handler = SIG_DFL;

@@ -111,6 +111,9 @@ struct TerminalBackend final : Backend {
   ControlCharacters control;
   bool suspendTyped = false;
   bool endingBySignal = false;
+  // What the prepared last words were made from.
+  bool lastWordsReady = false;
+  ScreenBuffer lastWordsCells{};
 
   bool Hercules() override { return Monochrome(caps); }
   int MouseButtons() override { return caps.mouse ? 2 : 0; }
@@ -185,9 +188,9 @@ struct TerminalBackend final : Backend {
       SetLeaveTail(LeaveBytes(renderer, 0, 0));
     else
       SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
-    RestoreTerminal();
     // Too small to show the screen: its text as lines, so that the last words can be read.
-    if (renderer.small) WriteAfterRestore(PlainLines(renderer, Console.cells));
+    SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    EndTerminal();
     _exit(status);
   }
 
@@ -222,6 +225,21 @@ struct TerminalBackend final : Backend {
       tailHeight = renderer.height;
       SetLeaveTail(LeaveBytes(renderer, 0, 0));
     }
+    PrepareLastWords();
+  }
+
+  // A signal that ends the program while the notice shows writes the screen's text as an end
+  // does: made here, as the handler can only write what is ready.
+  void PrepareLastWords() {
+    if (!renderer.small) {
+      if (lastWordsReady) SetLastWords({});
+      lastWordsReady = false;
+      return;
+    }
+    if (lastWordsReady && Console.cells == lastWordsCells) return;
+    SetLastWords(PlainLines(renderer, Console.cells));
+    lastWordsCells = Console.cells;
+    lastWordsReady = true;
   }
 
   bool ReadInput() {
@@ -312,6 +330,7 @@ struct TerminalBackend final : Backend {
       TerminalSize(width, height);
       Resize(renderer, width, height);
       tailHeight = -1;
+      lastWordsReady = false;
       // A release may have been lost (dropped with the input at a stop, or sent while the
       // notice showed): no button counts as held.
       ReleaseButtons(decoder);
@@ -322,7 +341,7 @@ struct TerminalBackend final : Backend {
 };
 
 void RestoreAtExit() {
-  RestoreTerminal();
+  EndTerminal();
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
   caps.cnorm = "\x1b[?25h";
   caps.clear = "\x1b[H\x1b[2J";
   caps.beep = "\a";
+  caps.insertCharacter = "\x1b[@";
+  caps.insertOn = "\x1b[4h";
+  caps.insertOff = "\x1b[4l";
+  caps.clearToEnd = "\x1b[K";
+  caps.backColourErase = true;
   return caps;
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -166,6 +171,12 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.cnorm = StringCap("cnorm");
   caps.clear = StringCap("clear");
   caps.beep = StringCap("bel");
+  caps.insertCharacter = StringCap("ich1");
+  if (caps.insertCharacter.empty()) caps.insertCharacter = Expand(StringCap("ich"), 1);
+  caps.insertOn = StringCap("smir");
+  caps.insertOff = StringCap("rmir");
+  caps.clearToEnd = StringCap("el");
+  caps.backColourErase = tigetflag("bce") > 0;
   for (const KeyCap& k : kKeyCaps) {
     std::string s = StringCap(k.name);
     if (s.size() >= 2 && s[0] == '\x1b') caps.keys.emplace_back(s, k.key);

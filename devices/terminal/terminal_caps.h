@@ -35,6 +35,11 @@ struct TerminalCaps {
   std::string sgr0, bold, blink, underline, reverse, setaf, setab;
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string civis, cnorm, clear, beep;
+  // For the last cell of a terminal that wraps at once: insert one character (ich1, or ich
+  // with 1), or insert mode on and off; clear to the end of the line and whether that clears
+  // in the background colour (bce).
+  std::string insertCharacter, insertOn, insertOff, clearToEnd;
+  bool backColourErase = false;
   // The terminal's character for each VT100 line-drawing letter ('q' horizontal line ...);
   // 0 where it has none.
   std::array<char, 128> acs{};

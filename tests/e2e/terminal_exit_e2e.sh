@@ -158,8 +158,8 @@ expect_screen "small at the end: the notice" "Das Fenster hat jetzt 70x20 Zeiche
 check "small at the end: exit status" "$(exit_status)" 7
 expect_screen "small at the end: the prompt comes" "[PROMPT]"
 check "small at the end: row 4" "$(screen_row 4)" "Das Testprogramm ist zu Ende."
-check "small at the end: rows 5 and 6, wrapped" "$(screen_row 5)$(screen_row 6)" \
-  "Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten umzubrechen."
+check "small at the end: rows 5 and 6, broken between words" "$(screen_row 5)|$(screen_row 6)" \
+  "Diese Zeile ist lang genug, um in einem Fenster von siebzig Spalten|umzubrechen."
 check "small at the end: the prompt after the text" "$(screen_row 7)" "[PROMPT]"
 
 # Ctrl-C behind the notice: it still ends the program, and the window's text is given, not
@@ -173,6 +173,19 @@ expect_screen "Ctrl-C while small: the window's text" "║ Grüße aus dem Testp
 check "Ctrl-C while small: no row of the desktop's pattern" "$(screen | grep -c '░░░░')" 0
 terminal_is_normal "Ctrl-C while small"
 terminal_is_normal "small at the end"
+
+# A signal that ends the program behind the notice: the window's text as at any end.
+for sig in USR1 SEGV; do
+  E2E_WIDTH=70 E2E_HEIGHT=20 e2e_start LANG=C.UTF-8 TERM=screen "$demo"
+  expect_screen "SIG$sig while small: the notice" "Strg+C beendet das Programm."
+  kill -"$sig" "$(program_pid)"
+  status=$(exit_status)
+  [ "$sig" == SEGV ] && [ "$status" == 1 ] && status=$((128 + $(kill -l SEGV)))
+  check "SIG$sig while small: ended by the signal" "$status" $((128 + $(kill -l "$sig")))
+  expect_screen "SIG$sig while small: the window's text" "║ Grüße aus dem Testprogramm"
+  check "SIG$sig while small: no row of the desktop's pattern" "$(screen | grep -c '░░░░')" 0
+  terminal_is_normal "SIG$sig while small"
+done
 
 # A fault: the terminal is restored, then the signal acts as it would have.
 for sig in SEGV ABRT; do

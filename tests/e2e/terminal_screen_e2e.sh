@@ -84,6 +84,22 @@ for term in vt100 vt102; do
   tm send-keys -t 0 x
   check "$term: ends with its status" "$(exit_status)" 7
 done
+# ansi wraps as soon as its last column is written and cannot hide its cursor: the last cell
+# is painted all the same, the screen does not scroll, and the cursor waits on the status
+# line's last cell.
+e2e_start LANG=C.UTF-8 TERM=ansi "$demo"
+expect_screen "ansi: the program is up" "Grüße aus dem Testprogramm"
+tm send-keys -t 0 a
+expect_screen "ansi: a key" "Taste: 97 'a'"
+parse_cells
+check "ansi: row 1, nothing scrolled" "$(row_cells 1)" "80* |34|47|"
+check "ansi: row 25 whole, its last cell in the status line's colours" "$(row_cells 25)" \
+  "80* |34|47|"
+check "ansi: the cursor on the status line's last cell" \
+  "$(pane_flag cursor_x),$(pane_flag cursor_y)" "79,24"
+tm send-keys -t 0 x
+check "ansi: ends with its status" "$(exit_status)" 7
+
 e2e_start LANG=C LC_ALL= TERM=vt220 "$demo"
 expect_screen "vt220, LANG=C: the program is up" "Gruse aus dem Testprogramm"
 check "vt220, LANG=C: no padding on the screen" "$(screen | grep -c '\$<')" 0

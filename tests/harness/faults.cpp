@@ -1,9 +1,12 @@
 #include "tests/harness/faults.h"
 
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,22 @@
 #include <vector>
 
 namespace harness {
+
+namespace {
+int directorySyncFailure = 0;
+}
+
+int InChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(30);
+    if (!prepare()) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 bool FailSyscall(long nr, int error, int argIndex, std::uint32_t value) {
   const std::uint32_t fail =
@@ -34,4 +53,30 @@ bool FailSyscall(long nr, int error, int argIndex, std::uint32_t value) {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 }
 
+bool DropPrivileges() {
+  const uid_t nobody = 65534;
+  return geteuid() != 0 ||
+         (setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0);
+}
+
+FailingDirectorySync::FailingDirectorySync(int error) {
+  directorySyncFailure = error;
+}
+
+FailingDirectorySync::~FailingDirectorySync() {
+  directorySyncFailure = 0;
+}
+
 }  // namespace harness
+
+// The tests' own fsync in place of the C library's: the product's calls come here, so that a
+// directory's sync can fail while the syncs of its files go on.
+extern "C" int fsync(int fd) {
+  struct stat st;
+  int error = harness::directorySyncFailure;
+  if (error != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}

@@ -2,12 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace harness {
+
+// Runs 'body' in a child process after 'prepare' (which injects the faults; false: the host
+// refused them); the child's exit status, 90 where 'prepare' failed, or -1 when it did not
+// end by itself within 30 seconds.
+int InChild(const std::function<bool()>& prepare, const std::function<int()>& body);
 
 // From now on this process (a child of the test: it cannot be undone) gets 'error' from the
 // system call 'nr' without the call being made; with argIndex >= 0 only where the low 32 bits
 // of that argument equal 'value'. False where the host refuses the filter.
 bool FailSyscall(long nr, int error, int argIndex = -1, std::uint32_t value = 0);
+
+// Makes this process (a child of the test) an unprivileged user where it runs as root, so that
+// file modes apply to it; false where that fails.
+bool DropPrivileges();
+
+// While one exists, an fsync of a directory, and of nothing else, fails with 'error'.
+struct FailingDirectorySync {
+  explicit FailingDirectorySync(int error);
+  ~FailingDirectorySync();
+  FailingDirectorySync(const FailingDirectorySync&) = delete;
+  FailingDirectorySync& operator=(const FailingDirectorySync&) = delete;
+};
 
 }  // namespace harness

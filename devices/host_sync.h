@@ -1,0 +1,21 @@
+// Putting host files and directory entries on the disk, and telling a disk's failure from a
+// file system that cannot sync at all.
+#pragma once
+
+#include <string>
+
+namespace devices {
+
+// What the host says when it cannot sync this file at all (no failure of the disk).
+bool SyncUnsupported(int error);
+
+// fsync, again after a signal; true where the file system cannot sync. False with errno set
+// when the disk failed.
+bool SyncDescriptor(int fd);
+
+// Puts the entries of the host directory 'dir' on the disk. A directory that may be written
+// but not read cannot be opened for its fsync: then the whole file system is synced through
+// 'inside', a descriptor open on it (-1: none). False with errno set when that fails too.
+bool SyncDirectory(const std::string& dir, int inside);
+
+}  // namespace devices
