@@ -280,7 +280,21 @@ int OpenForReplacing(int dir, const char* name) {
     }
     bool notRegular;
     int fd = OpenRegular(dir, name, O_RDWR | O_NOFOLLOW, notRegular);
-    if (fd >= 0 || errno != ELOOP) return fd;
+    if (fd < 0) {
+      if (errno != ELOOP) return -1;
+      continue;
+    }
+    // A second name made between the look and the open shows on the open file: replaced as
+    // well. One made after this look still races; only a new file per copy would close that.
+    if (fstat(fd, &st) != 0) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    if (st.st_nlink <= 1) return fd;
+    ::close(fd);
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
   }
   errno = EBUSY;
   return -1;

@@ -6,11 +6,15 @@ namespace devices {
 
 namespace {
 std::uint16_t status = 0;
-}
+// The host's errno behind the last failure: the one mapped last becomes the reason of the
+// status set next.
+int mappedErrno = 0, failureErrno = 0;
+}  // namespace
 
 std::uint16_t IOResult() {
   std::uint16_t s = status;
   status = 0;
+  mappedErrno = 0;
   return s;
 }
 
@@ -19,10 +23,18 @@ bool IOStatusPending() {
 }
 
 void SetIOStatus(std::uint16_t s) {
-  if (s != 0) status = s;
+  if (s == 0) return;
+  status = s;
+  failureErrno = mappedErrno;
+  mappedErrno = 0;
+}
+
+int FailureErrno() {
+  return failureErrno;
 }
 
 std::uint16_t DosCodeForErrno(int error, bool writing) {
+  mappedErrno = error;
   switch (error) {
     case ENOENT:
       return kFileNotFound;
@@ -43,6 +55,8 @@ std::uint16_t DosCodeForErrno(int error, bool writing) {
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
+    case ENOMEM:
+      return kInsufficientMemory;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:

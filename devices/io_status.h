@@ -10,6 +10,7 @@ inline constexpr std::uint16_t kPathNotFound = 3;
 inline constexpr std::uint16_t kTooManyOpenFiles = 4;
 inline constexpr std::uint16_t kAccessDenied = 5;
 inline constexpr std::uint16_t kInvalidHandle = 6;
+inline constexpr std::uint16_t kInsufficientMemory = 8;
 inline constexpr std::uint16_t kInvalidDrive = 15;
 inline constexpr std::uint16_t kReadError = 100;
 inline constexpr std::uint16_t kWriteError = 101;
@@ -26,6 +27,10 @@ bool IOStatusPending();
 
 // Records a failure; it stays until read (a later failure replaces it).
 void SetIOStatus(std::uint16_t status);
+
+// The host's errno behind the last failure set (0 when it came from no host call); it stays
+// after the status is read, for the report that follows.
+int FailureErrno();
 
 // The DOS code for a host errno; 'writing' turns ENOSPC, EFBIG and EIO into a write error.
 std::uint16_t DosCodeForErrno(int error, bool writing);

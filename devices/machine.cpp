@@ -2,6 +2,7 @@
 
 #include "devices/console.h"
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "devices/keyboard.h"
@@ -13,6 +14,7 @@ namespace devices {
 
 void ResetMachine(Backend& backend, std::uint32_t heapBudget) {
   UseBackend(&backend);
+  ResetEventLog();
   ResetFiles();
   IOResult();  // read, so cleared; after the files, whose closing may leave a status
   ResetHeap(heapBudget);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "devices/backend.h"
+#include "devices/event_log.h"
 #include "devices/files.h"
 
 namespace devices {
@@ -33,6 +34,7 @@ void RunTimeStart() {
 
 void Halt(std::uint8_t status) {
   CloseAllFiles();
+  LogResult(status);
   CurrentBackend().End(status);
   std::abort();  // a backend's End does not return
 }

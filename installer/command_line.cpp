@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace installer {
@@ -10,7 +11,8 @@ namespace installer {
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: installer [--help | -h | --version]
+    R"(Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]
+       installer --help | -h | --version
 
 Installs TAVOREN V3.0 in this terminal. It shows a welcome window, offers the
 drives from C: on with more than 6,000,000 bytes free (at most five; one alone
@@ -48,6 +50,36 @@ Environment:
               gives Unicode glyphs, ISO-8859-1/-15 umlauts as Latin bytes and
               frames from the line-drawing set, others line drawing and ASCII.
 
+Unattended installation (without these options nothing differs):
+  --answers FILE  take the answers from FILE, one "key = value" a line, "#"
+                  starting a comment:
+                    drive = D          the drive to install on, C to Z; without
+                                       it the only drive offered is taken
+                    existing-directory = cancel | install
+                                       the answer to the warning that \T3
+                                       exists (default cancel)
+                    missing-source = fail | wait
+                                       fail (default): a missing archive is a
+                                       read error of it; wait: the diskette
+                                       prompt waits for a person (needs a
+                                       terminal)
+                  A mistake in the file is refused at start. Nothing waits for
+                  a person: a question the file leaves open ends the run with
+                  status 0, keys typed are not read and F1 opens no help. With
+                  a terminal the screens are drawn; without one (ssh host cmd,
+                  cron) nothing is drawn and the log's lines go to standard
+                  output, where a reader that goes away stops only them.
+  --no-screen     with --answers: draw nothing even on a terminal.
+  --record FILE   after a complete installation, write the answers given (the
+                  drive where the menu showed, the existing-directory answer
+                  where asked) to FILE, replaced whole, for --answers later.
+  --log FILE      append a line per event to FILE: local time and pid, then
+                  the start, each drive, each question with its answer and who
+                  gave it, the target, each file copied, each failure with the
+                  report shown and the host's reason, and last "result
+                  status=N" with installed, not installed or out-of-memory stop.
+                  UTF-8, one write a line, so that several runs can share it.
+
 Help files: F1 reads HELP.HIX and HELP.HLP from the current DOS directory: the
 working directory when a drive holds it, else the program's own directory.
 Once the target directory \T3 is entered (from the existing-directory warning
@@ -57,14 +89,17 @@ Exit status:
   1    installed: every file copied and the completion screen confirmed; also
        the out-of-memory stop, with its message on the screen
   0    cancelled, failed (with the reason on the screen), or refused at start
-       (a bad DOS_DRIVES or DOS_FREE, no terminal); also --help and --version
+       (a bad DOS_DRIVES or DOS_FREE, no terminal without --answers, an unknown
+       option, a bad answers file, a log that cannot be opened); also --help
+       and --version; an unattended run ended by a question left open
   2    the answer to --help or --version could not be written (the reason on
        standard error)
   255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT
   Other signals end the program as that signal does (the shell shows 128 plus
   the signal's number).
 
-Arguments other than --help, -h and --version are ignored.
+An unknown option (an argument starting with "-") is refused; other arguments
+are ignored.
 )";
 
 // The program's own version, then the product it installs, as GNU programs print them.
@@ -73,24 +108,88 @@ constexpr const char* kVersion = "installer " PROGRAM_VERSION
                                  "Installs TAVOREN V3.0 from its medium.\n";
 
 // Writes the answer and makes sure it arrived: a full disk or a closed pipe is reported.
-int Answer(const char* text) {
+CommandLine Answer(const char* text) {
   errno = 0;
-  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return CommandLine::kAnswered;
   int error = errno;
   std::fprintf(stderr, "installer: write error: %s\n",
                error != 0 ? std::strerror(error) : "unknown cause");
-  return 2;
+  return CommandLine::kAnswerNotWritten;
 }
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+namespace {
+
+// The options that take a value, as "--name VALUE" or "--name=VALUE", and the flags.
+struct ValueOption {
+  std::string_view name;
+  std::optional<std::string> Options::*field;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--answers", &Options::answers},
+    {"--record", &Options::record},
+    {"--log", &Options::log},
+};
+struct FlagOption {
+  std::string_view name;
+  bool Options::*field;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--no-screen", &Options::noScreen},
+};
+
+bool Refuse(const std::string& message) {
+  std::fprintf(stderr, "installer: %s (see installer --help)\n", message.c_str());
+  return false;
+}
+
+// Takes the argument at i (and its value); false after a message.
+bool TakeOption(int argc, char** argv, int& i, Options& options) {
+  std::string_view arg = argv[i];
+  std::string_view name = arg.substr(0, arg.find('='));
+  for (const ValueOption& o : kValueOptions) {
+    if (name != o.name) continue;
+    std::optional<std::string>& field = options.*o.field;
+    if (field) return Refuse(std::string(o.name) + " is given twice");
+    std::string_view value;
+    if (name.size() < arg.size()) {
+      value = arg.substr(name.size() + 1);
+    } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+      value = argv[++i];
+    } else {
+      return Refuse(std::string(o.name) + " needs a file name");
+    }
+    if (value.empty()) return Refuse(std::string(o.name) + " needs a file name");
+    field = std::string(value);
+    return true;
+  }
+  for (const FlagOption& o : kFlagOptions) {
+    if (arg != o.name) continue;
+    if (options.*o.field) return Refuse(std::string(o.name) + " is given twice");
+    options.*o.field = true;
+    return true;
+  }
+  return Refuse("unknown option " + std::string(arg));
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return Answer(kHelp);
     if (arg == "--version") return Answer(kVersion);
   }
-  return std::nullopt;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;  // words that are no options stay ignored
+    if (!TakeOption(argc, argv, i, options)) return CommandLine::kRefused;
+  }
+  if (options.noScreen && !options.answers) {
+    Refuse("--no-screen needs --answers: without a screen nobody could answer");
+    return CommandLine::kRefused;
+  }
+  return CommandLine::kRun;
 }
 
 }  // namespace installer

@@ -2,6 +2,7 @@
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/key_queue.h"
 #include "textui/prompts.h"
 #include "textui/text_output.h"
@@ -25,6 +26,7 @@ void ShowCompletion() {
   for (std::uint8_t row = 20; row <= 22; ++row) WriteAt(29, row, "<ENTER>"_cp);
   textui::ClearKeys();
   textui::WaitForOkay(61, 19);
+  LogQuestion("completion", "okay");
 
   RestorePlainScreen();
   devices::WriteLine("Installation war erfolgreich.\n"_cp);

@@ -4,6 +4,7 @@
 
 #include "devices/scan_codes.h"
 #include "installer/main_sequence.h"
+#include "installer/unattended.h"
 #include "textui/key_queue.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
@@ -22,14 +23,10 @@ void OpenDialogWindow() {
   textui::UseWindowColours();
 }
 
-namespace {
-constexpr std::int16_t kInstall = 1, kCancel = 2;
-}
-
 void BuildConfirmMenu() {
   textui::CreateMenu(ConfirmMenuId, textui::kSingleFrame);
-  textui::AddMenuItem(ConfirmMenuId, kInstall, " Installieren "_cp, 2);
-  textui::AddMenuItem(ConfirmMenuId, kCancel, " Abbrechen "_cp, 2);
+  textui::AddMenuItem(ConfirmMenuId, kConfirmInstall, " Installieren "_cp, 2);
+  textui::AddMenuItem(ConfirmMenuId, kConfirmCancel, " Abbrechen "_cp, 2);
 }
 
 void ConfirmOrAbort(bool cancelPreselected) {
@@ -41,7 +38,11 @@ void ConfirmOrAbort(bool cancelPreselected) {
   std::int16_t choice = textui::SelectFromMenu(ConfirmMenuId);
   textui::HideMenu(ConfirmMenuId);
   textui::ClearStatus();
-  if (choice != kInstall) AbortInstall();  // Abbrechen, Esc or the close box
+  bool install = choice == kConfirmInstall;
+  LogQuestion(cancelPreselected ? "existing-directory" : "confirmation",
+              install ? "install" : "cancel");
+  if (cancelPreselected) RecordExistingDirectory(install);
+  if (!install) AbortInstall();  // Abbrechen, Esc or the close box
   textui::CloseWindow(DialogWindowId);
 }
 

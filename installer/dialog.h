@@ -1,12 +1,17 @@
 // The installer's dialog window and its Installieren/Abbrechen question.
 #pragma once
 
+#include <cstdint>
+
 namespace installer {
 
 // The shadowed, double-framed dialog window (7, 12)-(71, 23); the console's colours stay.
 void OpenDialogFrame();
 // The dialog window in the window colours.
 void OpenDialogWindow();
+
+// The values of " Installieren " and " Abbrechen ".
+inline constexpr std::int16_t kConfirmInstall = 1, kConfirmCancel = 2;
 
 // Creates the confirmation menu: " Installieren " and " Abbrechen ".
 void BuildConfirmMenu();

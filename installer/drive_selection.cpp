@@ -1,9 +1,11 @@
 #include <cstdint>
+#include <string>
 
 #include "devices/drives.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/key_queue.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
@@ -50,23 +52,19 @@ void BuildMenus() {
   textui::CreateMenu(DriveMenuId, textui::kSingleFrame);
 }
 
-// Offers the drives from C: upwards with room for the product; stops at the first drive that
-// does not exist and after five. Gives the number offered and the last one found.
+// Offers the drives the scan found in the drive menu. Gives the number offered and the last
+// one found.
 int ScanDrives(std::uint8_t& lastFound) {
-  int count = 0;
-  std::uint8_t drive = kFirstHardDisk;
-  for (;;) {
-    std::int32_t free = devices::DiskFree(drive);
-    if (free > RequiredFreeBytes) {
-      String text = " "_cp + devices::Char(DriveLetter(drive)) + ": "_cp;
-      textui::AddMenuItem(DriveMenuId, drive, text, 2);
-      ++count;
-      lastFound = drive;
-    }
-    ++drive;
-    if (count == kMaxDrives || free < 0 || drive > kLastDrive) break;
+  DriveScan scan = ScanForDrives();
+  for (int i = 0; i < scan.count; ++i) {
+    const ScannedDrive& d = scan.drives[static_cast<std::size_t>(i)];
+    LogDrive(d.drive, d.free, d.offered);
+    if (!d.offered) continue;
+    String text = " "_cp + devices::Char(DriveLetter(d.drive)) + ": "_cp;
+    textui::AddMenuItem(DriveMenuId, d.drive, text, 2);
+    lastFound = d.drive;
   }
-  return count;
+  return scan.offered;
 }
 
 std::uint8_t ChooseDrive() {
@@ -85,10 +83,13 @@ std::uint8_t ChooseDrive() {
     chosen = textui::SelectFromMenu(DriveMenuId);
     textui::HideMenu(DriveMenuId);
   }
+  std::uint8_t drive = static_cast<std::uint8_t>(chosen);
+  LogQuestion("drive", std::string(1, static_cast<char>(DriveLetter(drive))) + ":");
+  RecordDrive(drive);
   textui::ClearStatus();
   textui::CloseWindow(DialogWindowId);
   OpenDialogWindow();
-  return static_cast<std::uint8_t>(chosen);
+  return drive;
 }
 
 void Confirm() {
@@ -103,6 +104,21 @@ void Confirm() {
 }
 
 }  // namespace
+
+// From C: upwards; stops at the first drive that does not exist and after five offered.
+DriveScan ScanForDrives() {
+  DriveScan scan;
+  std::uint8_t drive = kFirstHardDisk;
+  for (;;) {
+    std::int32_t free = devices::DiskFree(drive);
+    bool offered = free > RequiredFreeBytes;
+    scan.drives[static_cast<std::size_t>(scan.count++)] = ScannedDrive{drive, free, offered};
+    if (offered) ++scan.offered;
+    ++drive;
+    if (scan.offered == kMaxDrives || free < 0 || drive > kLastDrive) break;
+  }
+  return scan;
+}
 
 void SelectTargetDrive() {
   FindSourceDir();
@@ -136,7 +152,11 @@ void NotEnoughSpace() {
   WriteAt(10, 20, "Ihrer Festplatte und starten Sie das Installa-"_cp);
   WriteAt(10, 21, "tionsprogramm danach erneut."_cp);
   textui::ClearKeys();
+  LogFailure(
+      "Das Installationsprogramm hat in Ihrem Rechner kein Festplattenlaufwerk mit genug "
+      "freiem Speicher gefunden."_cp);
   textui::WaitForOkay(61, 19);
+  LogQuestion("not-enough-space", "okay");
   AbortInstall();
 }
 

@@ -9,6 +9,7 @@
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/prompts.h"
 #include "textui/windows.h"
 
@@ -43,9 +44,12 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
     devices::FileMode = kReadOnly;
     devices::OpenFile(source, SourceDir + sourceName, 1);
     if (devices::IOResult() == 0) break;
+    // Unattended, nobody is there to insert a diskette.
+    if (MissingSourceFails()) ReadFailed(sourceName);
     String line1 = "Bitte die Diskette \""_cp + diskName + "\" in Laufwerk"_cp;
     String line3 = devices::Char(SourceDir[0]) + ": einlegen und die Eingabetaste drücken."_cp;
     textui::MessageBox(line1, String(), line3);
+    LogQuestion("diskette", "okay");
   }
   devices::FileMode = kReadWrite;
 }
@@ -135,6 +139,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   const String sourceName = sourceArg, destName = destArg, diskName = diskArg;
   devices::File source, dest;
   OpenSource(source, sourceName, diskName);
+  auto started = std::chrono::steady_clock::now();
 
   // Opened without truncating: a destination that is the source itself (the medium copied
   // into the target directory) must not be cut before it is read.
@@ -150,6 +155,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
     if (devices::IOResult() != 0) WriteFailed(destName);
     devices::CloseFile(dest);
     if (devices::IOResult() != 0) WriteFailed(destName);
+    LogKept(SourceDir + sourceName, TargetDir + "\\"_cp + destName);
     return;
   }
   devices::TruncateFile(dest);
@@ -169,6 +175,10 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   if (devices::IOResult() != 0) WriteFailed(destName);
   devices::CloseFile(dest);
   if (devices::IOResult() != 0) WriteFailed(destName);
+  LogCopied(SourceDir + sourceName, TargetDir + "\\"_cp + destName, size,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  started)
+                .count());
 }
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 #include "devices/mouse.h"
 #include "devices/process.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/screen.h"
 
 namespace installer {
@@ -32,6 +33,7 @@ void InstallerMain() {
   EnterTargetDir();
   CopyInstallFiles();
   ShowCompletion();
+  FinishRecord();
   Halt(1);
 }
 
@@ -44,6 +46,7 @@ void RestorePlainScreen() {
 }
 
 void FatalError(const String& message) {
+  LogFailure(message);
   RestorePlainScreen();
   WriteLine("Folgender Fehler ist aufgetreten:\n"_cp);
   WriteLine(message);

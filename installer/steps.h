@@ -1,9 +1,27 @@
 // The installation steps, in the order the main sequence runs them.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "devices/text.h"
 
 namespace installer {
+
+// What the drive scan finds: from C: up, every drive looked at with its free bytes and
+// whether the drive menu offers it (more than 6,000,000 bytes free, at most five), up to the
+// first drive that does not exist.
+struct ScannedDrive {
+  std::uint8_t drive = 0;
+  std::int32_t free = 0;
+  bool offered = false;
+};
+struct DriveScan {
+  std::array<ScannedDrive, 24> drives{};
+  int count = 0;    // drives looked at
+  int offered = 0;  // of them offered
+};
+DriveScan ScanForDrives();
 
 // Welcome window, source directory, drive scan and choice, confirmation.
 void SelectTargetDrive();

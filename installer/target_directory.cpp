@@ -5,6 +5,7 @@
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
+#include "installer/unattended.h"
 #include "textui/key_queue.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
@@ -33,12 +34,14 @@ void WarnExisting() {
 }
 
 [[noreturn]] void NotCreated() {
+  LogFailure("Verzeichnis "_cp + TargetDir + " konnte nicht angelegt werden."_cp);
   OpenDialogWindow();
   WriteAt(9, 15, "Verzeichnis "_cp + TargetDir + " konnte nicht angelegt werden."_cp);
   WriteAt(9, 17, "Bitte überprüfen Sie Ihr System."_cp);
   WriteAt(9, 19, "Installationsprogramm wird angehalten."_cp);
   textui::ClearKeys();
   textui::WaitForOkay(61, 19);
+  LogQuestion("directory-not-created", "okay");
   AbortInstall();
 }
 
@@ -47,6 +50,7 @@ void WarnExisting() {
 void EnterTargetDir() {
   devices::ChangeDir(TargetDir);
   if (devices::IOResult() == 0) {
+    LogTarget(TargetDir, false);
     WarnExisting();
     return;
   }
@@ -55,6 +59,7 @@ void EnterTargetDir() {
   devices::ChangeDir(TargetDir);
   if (devices::IOResult() != 0)
     FatalError("Verzeichnis "_cp + TargetDir + " kann nicht angelegt werden."_cp);
+  LogTarget(TargetDir, true);
 }
 
 }  // namespace installer

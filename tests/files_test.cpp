@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "devices/drives.h"
 #include "devices/io_status.h"
 #include "devices/process.h"
+#include "tests/harness/faults.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -263,6 +265,29 @@ TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
   EXPECT_TRUE(fs::is_empty(elsewhere / "adir"));
   EXPECT_TRUE(fs::is_symlink(dir / "T3")) << "a linked directory is followed";
   EXPECT_EQ(harness::ReadFile(elsewhere / "t3" / "FILE1.EXE"), "archive");
+}
+
+// A second name made for an existing destination between the look at it and its open (here
+// just before the open) shows on the open file: the name gets a file of its own, and the other
+// name keeps what it showed.
+TEST_F(FilesTest, ASecondNameMadeBeforeTheOpenIsNotWrittenThrough) {
+  harness::WriteFile(dir / "FILE1.EXE", "the old installation");
+  bool made = false;
+  harness::BeforeOpenAt linking([&](const char* name) {
+    if (made || std::string_view(name) != "FILE1.EXE") return;
+    made = true;
+    fs::create_hard_link(dir / "FILE1.EXE", dir / "KEPT");
+  });
+  File f;
+  OpenToReplace(f, "C:\\FILE1.EXE"_cp, 1);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_TRUE(made);
+  TruncateFile(f);
+  EXPECT_EQ(WriteRecords(f, "archive", 7), 7u);
+  CloseFile(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(harness::ReadFile(dir / "FILE1.EXE"), "archive");
+  EXPECT_EQ(harness::ReadFile(dir / "KEPT"), "the old installation");
 }
 
 // An existing FIFO, device or directory where a file is to be made: access denied, nothing

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layers hold in the built code: the device layer knows neither the library nor the
 # installer, the DOS services and the library know no terminal, the library knows no
-# installer, and the program carries no headless console.
+# installer, and the program carries no headless console but its own two backends.
 #   tests/layers_check.sh BUILD_DIR
 set -u
 build=$1
@@ -32,5 +32,7 @@ check "libtextui.a refers to the installer" "$build/libtextui.a" 'installer::'
 check "the installer carries the headless console" "$build/installer" '[Hh]eadless'
 nm -C "$build/installer" | grep -q 'devices::StartTerminal' ||
   { echo "FAIL: the installer has no terminal backend"; fail=1; }
+nm -C "$build/installer" | grep -q 'devices::StartNoScreen' ||
+  { echo "FAIL: the installer has no backend for runs without a screen"; fail=1; }
 [ $fail -eq 0 ] && echo "layers: ok"
 exit $fail

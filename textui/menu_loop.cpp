@@ -1,8 +1,12 @@
 #include "textui/menu_loop.h"
 
+#include <optional>
+#include <string>
+
 #include "devices/mouse.h"
 #include "devices/scan_codes.h"
 #include "devices/text.h"
+#include "textui/answers.h"
 #include "textui/help_viewer.h"
 #include "textui/key_queue.h"
 #include "textui/menus.h"
@@ -140,6 +144,22 @@ bool TakeMouse(Run& run) {
   return true;
 }
 
+// A prepared answer: the bar goes to its item as a person's choice would put it there. A value
+// the menu does not offer leaves the question unanswered.
+void GiveAnswer(Run& run, std::int16_t value) {
+  const MenuItem* item = run.menu.items;
+  for (int i = 1; i <= run.items && item; ++i, item = item->next) {
+    if (item->value != value) continue;
+    run.current = i;
+    run.done = true;
+    run.result = value;
+    run.resultFixed = true;
+    MoveBar(run);
+    return;
+  }
+  EndUnanswered("menu " + std::to_string(run.id), "the answer is not among its items");
+}
+
 std::int16_t Finish(Run& run) {
   devices::MouseHide();
   run.menu.selection = static_cast<std::uint8_t>(run.current);
@@ -166,6 +186,11 @@ std::int16_t RunMenu(std::int16_t menuId) {
           .row = menu->row,
           .current = Wrapped(menu->selection, n)};
   MoveBar(run);
+  Answers.lastChoiceAnswered = false;
+  if (std::optional<std::int16_t> answer = AnswerFor(menuId)) {
+    GiveAnswer(run, *answer);
+    Answers.lastChoiceAnswered = true;
+  }
   while (!run.done) {
     TakeKey(run);
     if (!TakeMouse(run)) return 0;

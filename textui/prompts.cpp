@@ -6,6 +6,7 @@
 
 #include "devices/console.h"
 #include "devices/io_status.h"
+#include "textui/answers.h"
 #include "textui/key_queue.h"
 #include "textui/menu_loop.h"
 #include "textui/menus.h"
@@ -69,7 +70,11 @@ void MessageBox(const devices::String& line1, const devices::String& line2,
   for (int i = 0; i < 3; ++i)
     WriteAt(static_cast<std::uint8_t>(x1 + 2), static_cast<std::uint8_t>(12 + i), lines[i]);
 
+  // With answers in force a message box may still be for a person (a diskette to insert).
+  int person = Answers.messageBoxWaits ? 1 : 0;
+  Answers.personWaits += person;
   WaitForOkay(static_cast<std::uint8_t>(x1 + width + 6), 12);
+  Answers.personWaits -= person;
   CloseThisWindow(window);
   ShadowFlag = shadow;
 }

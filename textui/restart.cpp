@@ -1,6 +1,7 @@
 #include "textui/restart.h"
 
 #include "devices/machine.h"
+#include "textui/answers.h"
 #include "textui/help_viewer.h"
 #include "textui/key_queue.h"
 #include "textui/menus.h"
@@ -17,6 +18,7 @@ void ResetProgram(devices::Backend& backend, std::uint32_t heapBudget) {
   EmptyStatusStack();
   ShadowFlag = false;
   EmptyKeyQueue();
+  ResetAnswers();
   ResetHelpViewer();
   ResetScreen();
   devices::ResetMachine(backend, heapBudget);

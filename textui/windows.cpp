@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "devices/event_log.h"
 #include "devices/heap.h"
 #include "devices/mouse.h"
 #include "devices/process.h"
@@ -139,6 +140,7 @@ void MemoryGuard(std::int16_t bytes) {
   if (bytes <= 0 || devices::MaxAvail() >= static_cast<std::uint32_t>(bytes)) return;
   devices::Write(std::string_view("\r\n"));
   devices::WriteLine("Speicherüberlauf - Programm angehalten"_cp);
+  devices::NoteOutcome("out-of-memory stop");
   devices::Halt(1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "devices/backend.h"
 #include "devices/drives.h"
+#include "devices/no_screen.h"
 #include "devices/terminal/terminal_backend.h"
 
 namespace devices {
@@ -33,11 +34,20 @@ bool Fail(const char* program, const std::string& reason) {
 
 }  // namespace
 
-bool StartHost(const char* program, const char* argv0) {
+bool TerminalAvailable() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+bool StartHost(const char* program, const char* argv0, ScreenChoice screen) {
   std::string error;
   if (!ConfigureDrives(std::getenv("DOS_DRIVES"), std::getenv("DOS_FREE"), OwnFile(argv0),
                        WorkingDir(), error))
     return Fail(program, error);
+  if (screen == ScreenChoice::kNone ||
+      (screen == ScreenChoice::kTerminalIfThere && !TerminalAvailable())) {
+    UseBackend(StartNoScreen());
+    return true;
+  }
   Backend* terminal = StartTerminal(error);
   if (terminal == nullptr) return Fail(program, error);
   UseBackend(terminal);

@@ -387,14 +387,13 @@ Step Ss3(Output& o, std::string_view s) {
 
 // The longest key string of the description that s starts with, and whether s could still
 // grow into a longer one.
-std::pair<const std::pair<std::string, Keystroke>*, bool> MatchKeyString(const InputDecoder& d,
-                                                                         std::string_view s) {
-  const std::pair<std::string, Keystroke>* best = nullptr;
+std::pair<const KeyString*, bool> MatchKeyString(const InputDecoder& d, std::string_view s) {
+  const KeyString* best = nullptr;
   bool longer = false;
-  for (const auto& entry : d.keys) {
-    const std::string& k = entry.first;
+  for (const KeyString& entry : d.keys) {
+    const std::string& k = entry.bytes;
     if (s.size() >= k.size()) {
-      if (s.substr(0, k.size()) == k && (best == nullptr || k.size() > best->first.size()))
+      if (s.substr(0, k.size()) == k && (best == nullptr || k.size() > best->bytes.size()))
         best = &entry;
     } else if (k.compare(0, s.size(), s) == 0) {
       longer = true;
@@ -409,8 +408,8 @@ Step KeySequence(Output& o, std::string_view s, bool final) {
   auto [match, longer] = MatchKeyString(o.d, s);
   if (longer && !final) return kUnfinished;
   if (match != nullptr) {
-    o.Described(match->second);
-    return Used(match->first.size());
+    if (match->key) o.Described(*match->key);
+    return Used(match->bytes.size());
   }
   if (s.size() < 2) return final ? kNoKey : kUnfinished;
   if (s[1] != '[' && s[1] != 'O') return kNoKey;
@@ -445,7 +444,7 @@ Step Escape(Output& o, std::string_view s, bool final) {
   if (next == kEsc) {
     // rxvt sends Alt with a special key as Esc before the key's sequence.
     std::string_view inner = s.substr(1);
-    if (!MouseReportAhead(inner)) {
+    if (!MouseReportAhead(inner) || MatchKeyString(o.d, inner).first != nullptr) {
       Output alt{o.d, o.out, kAlt};
       Step inside = KeySequence(alt, inner, final);
       if (inside.found != Step::Found::kNoKey) return AfterPrefix(inside);
@@ -491,13 +490,130 @@ void Parse(InputDecoder& d, bool final, std::vector<InputEvent>& out) {
   d.pending.erase(0, pos);
 }
 
+// How the built-in forms alone read a whole string: as one key, as a sequence that is no key,
+// or not as one sequence at all.
+struct BuiltInReading {
+  bool whole = false;
+  std::optional<Keystroke> key;
+};
+
+BuiltInReading ReadBuiltIn(std::string_view s) {
+  InputDecoder scratch;
+  std::vector<InputEvent> events;
+  Output o{scratch, events};
+  Step step = KeySequence(o, s, true);
+  BuiltInReading r;
+  r.whole = step.found == Step::Found::kUsed && step.size == s.size() && events.size() <= 1 &&
+            (events.empty() || events[0].kind == InputEvent::Kind::kKey);
+  if (r.whole && !events.empty()) r.key = events[0].key;
+  return r;
+}
+
+bool IsF1(const std::optional<Keystroke>& k) {
+  return k && k->character == 0 && k->scan == scan::kF1;
+}
+
+bool IsFunctionKey(const std::optional<Keystroke>& k) {
+  if (!k || k->character != 0) return false;
+  for (int n = 1; n <= 12; ++n)
+    for (std::uint8_t code : {scan::F(n), scan::ShiftF(n), scan::CtrlF(n), scan::AltF(n)})
+      if (k->scan == code) return true;
+  return false;
+}
+
+// The keys that a capability's name gives.
+struct NamedSpecial {
+  std::string_view name;
+  int special;
+};
+constexpr NamedSpecial kPlainNames[] = {
+    {"kcuu1", key::kUp},
+    {"kcud1", key::kDown},
+    {"kcub1", key::kLeft},
+    {"kcuf1", key::kRight},
+    {"khome", key::kHome},
+    {"kend", key::kEnd},
+    {"kpp", key::kPgUp},
+    {"knp", key::kPgDn},
+    {"kich1", key::kIns},
+    {"kdch1", key::kDel},
+    {"kcbt", key::kBackTab},
+    {"kent", key::kPadEnter},
+    // The VT220's Find and Select sit where the PC keyboard has Home and End.
+    {"kfnd", key::kHome},
+    {"kslt", key::kEnd},
+};
+// With a modifier: alone Shift, with a digit the modifier it numbers as xterm does (kUP5 Ctrl).
+constexpr NamedSpecial kModifiedNames[] = {
+    {"kUP", key::kUp},    {"kDN", key::kDown},
+    {"kLFT", key::kLeft}, {"kRIT", key::kRight},
+    {"kHOM", key::kHome}, {"kEND", key::kEnd},
+    {"kPRV", key::kPgUp}, {"kNXT", key::kPgDn},
+    {"kIC", key::kIns},   {"kDC", key::kDel},
+    {"kri", key::kUp},    {"kind", key::kDown},  // scrolling back and on: Shift with the arrows
+};
+
+// A number at the end of a name from 'from' on, or -1.
+int NameNumber(std::string_view name, std::size_t from) {
+  if (name.size() <= from || name.size() > from + 2) return -1;
+  int n = 0;
+  for (char c : name.substr(from)) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::optional<Keystroke> KeyOfName(std::string_view name) {
+  for (const NamedSpecial& n : kPlainNames)
+    if (name == n.name) return DosKey(n.special, 0);
+  for (const NamedSpecial& n : kModifiedNames) {
+    if (name.substr(0, n.name.size()) != n.name) continue;
+    if (name.size() == n.name.size()) return DosKey(n.special, kShift);
+    int digit = NameNumber(name, n.name.size());
+    if (n.name[1] >= 'A' && n.name[1] <= 'Z' && name.size() == n.name.size() + 1 && digit >= 2 &&
+        digit <= 8)
+      return DosKey(n.special, digit - 1);
+  }
+  if (int n = NameNumber(name, 2); name.substr(0, 2) == "kf" && n >= 1 && n <= 12)
+    return DosKey(key::kF1 + n - 1, 0);
+  return std::nullopt;
+}
+
+// kf13 to kf63 as the descriptions number them: twelve keys per modifier.
+std::optional<Keystroke> NumberedFunctionKey(int n) {
+  static constexpr int kMods[] = {0, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+  return DosKey(key::kF1 + (n - 1) % 12, kMods[(n - 1) / 12]);
+}
+
+std::optional<Keystroke> KeyOfString(const KeyCapString& k) {
+  if (std::optional<Keystroke> named = KeyOfName(k.name)) return named;
+  int n = NameNumber(k.name, 2);
+  if (k.name.rfind("kf", 0) != 0 || n <= 12 || n > 63) return std::nullopt;  // no key here
+  BuiltInReading builtIn = ReadBuiltIn(k.bytes);
+  if (IsFunctionKey(builtIn.key) && !IsF1(builtIn.key)) return builtIn.key;
+  return NumberedFunctionKey(n);
+}
+
 }  // namespace
 
 void Feed(InputDecoder& d, std::string_view bytes, Clock::time_point now,
           std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
   Tick(d, now, out);  // what waited too long is complete before the new bytes
-  d.pending.append(bytes);
+  if (d.codeSet == CodeSet::kUtf8) {
+    d.pending.append(bytes);
+  } else {
+    // An 8-bit terminal may send CSI and SS3 as single bytes, which no Latin set types.
+    for (char c : bytes) {
+      if (c == '\x9b')
+        d.pending += "\x1b[";
+      else if (c == '\x8f')
+        d.pending += "\x1bO";
+      else
+        d.pending += c;
+    }
+  }
   d.lastByte = now;
   Parse(d, false, out);
 }
@@ -517,6 +633,15 @@ std::optional<Clock::time_point> Deadline(const InputDecoder& d) {
 
 void ReleaseButtons(InputDecoder& d) {
   d.buttons = 0;
+}
+
+std::vector<KeyString> ReadKeyStrings(const std::vector<KeyCapString>& strings) {
+  std::vector<KeyString> keys;
+  for (const KeyCapString& k : strings) keys.push_back({k.bytes, KeyOfString(k)});
+  // Where two names share a string, the one that gives a key counts.
+  std::stable_partition(keys.begin(), keys.end(),
+                        [](const KeyString& k) { return k.key.has_value(); });
+  return keys;
 }
 
 std::chrono::milliseconds EscapeWaitFrom(const char* escdelay) {

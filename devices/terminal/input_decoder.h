@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "devices/keyboard.h"
 #include "devices/terminal/code_set.h"
+#include "devices/terminal/terminal_caps.h"
 
 namespace devices::terminal {
 
@@ -28,16 +28,30 @@ struct InputEvent {
   std::uint8_t buttons = 0;  // kMouse: bit 0 left, bit 1 right
 };
 
+// A key string of the terminal's description and the keystroke it gives, none for a key that
+// does nothing here.
+struct KeyString {
+  std::string bytes;
+  std::optional<Keystroke> key;
+};
+
 struct InputDecoder {
   CodeSet codeSet = CodeSet::kUtf8;  // of typed text
   std::chrono::milliseconds escapeWait = kEscapeWait;
-  // Key strings of the terminal's description, tried before the xterm and VT sequences.
-  std::vector<std::pair<std::string, Keystroke>> keys;
+  // Key strings of the terminal's description, tried before the xterm and VT sequences: each
+  // is read as one key.
+  std::vector<KeyString> keys;
   std::string pending;  // bytes of an unfinished sequence
   Clock::time_point lastByte{};
   std::uint8_t buttons = 0;  // mouse buttons held, as the reports told
   bool discarding = false;   // inside an over-long sequence, dropped up to its final byte
 };
+
+// What the description's key strings give: a name's own key (kf1 F1, kcuu1 Up, kUP5 Ctrl+Up
+// ...); for the function keys beyond F12 the key and modifiers that the string's own
+// parameters name, else those that its number gives (kf13..kf24 Shift, then Ctrl, Ctrl+Shift,
+// Alt, Alt+Shift); the rest are keys that do nothing here. Only kf1 gives F1.
+std::vector<KeyString> ReadKeyStrings(const std::vector<KeyCapString>& strings);
 
 // Takes bytes that arrived at 'now' and appends the events they complete.
 void Feed(InputDecoder& d, std::string_view bytes, Clock::time_point now,

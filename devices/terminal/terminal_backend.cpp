@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/keyboard.h"
 #include "devices/mouse_driver.h"
 #include "devices/process.h"
@@ -191,6 +192,7 @@ struct TerminalBackend final : Backend {
     // Too small to show the screen: its text as lines, so that the last words can be read.
     SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
     EndTerminal();
+    WriteChannelNotes();
     _exit(status);
   }
 
@@ -359,7 +361,7 @@ Backend* StartTerminal(std::string& error) {
   SetUpRenderer(b.renderer, b.caps, width, height);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
-  b.decoder.keys = b.caps.keys;
+  b.decoder.keys = ReadKeyStrings(b.caps.keys);
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
   if (b.caps.mouse) {
@@ -367,7 +369,7 @@ Backend* StartTerminal(std::string& error) {
     leave += kAllMotionReset;
     leave += kMouseReportingOff;
   }
-  if (b.caps.name.rfind("xterm", 0) == 0) {
+  if (b.caps.xtermLike) {
     enter += kAltSendsEscOn;
     leave += kAltSendsEscRestore;
   }

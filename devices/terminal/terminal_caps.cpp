@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/scan_codes.h"
-
 namespace devices::terminal {
 
 namespace {
@@ -27,27 +25,61 @@ void FillAcs(TerminalCaps& caps, const std::string& acsc) {
   }
 }
 
-struct KeyCap {
-  const char* name;
-  Keystroke key;
-};
+// C1 introducers as 7-bit sequences, so that a key string reads the same in either form.
+std::string SevenBit(std::string s) {
+  if (s.empty()) return s;
+  if (s[0] == '\x9b') return s.replace(0, 1, "\x1b[");
+  if (s[0] == '\x8f') return s.replace(0, 1, "\x1bO");
+  return s;
+}
 
-constexpr KeyCap kKeyCaps[] = {
-    {"kcuu1", {0, scan::kUp}},    {"kcud1", {0, scan::kDown}},    {"kcub1", {0, scan::kLeft}},
-    {"kcuf1", {0, scan::kRight}}, {"khome", {0, scan::kHome}},    {"kend", {0, scan::kEnd}},
-    {"kpp", {0, scan::kPgUp}},    {"knp", {0, scan::kPgDn}},      {"kich1", {0, scan::kIns}},
-    {"kdch1", {0, scan::kDel}},   {"kf1", {0, scan::F(1)}},       {"kf2", {0, scan::F(2)}},
-    {"kf3", {0, scan::F(3)}},     {"kf4", {0, scan::F(4)}},       {"kf5", {0, scan::F(5)}},
-    {"kf6", {0, scan::F(6)}},     {"kf7", {0, scan::F(7)}},       {"kf8", {0, scan::F(8)}},
-    {"kf9", {0, scan::F(9)}},     {"kf10", {0, scan::F(10)}},     {"kf11", {0, scan::F(11)}},
-    {"kf12", {0, scan::F(12)}},   {"kcbt", {0, scan::kShiftTab}}, {"kent", {13, scan::kEnter}},
-};
+// The extended key capabilities that descriptions use, beside the standard ones: the cursor
+// and editing keys with modifiers (2 Shift ... 8 Ctrl+Alt+Shift, as xterm numbers them), the
+// keypad's keys and the focus reports.
+std::vector<std::string> ExtendedKeyNames() {
+  std::vector<std::string> names;
+  for (const char* base : {"kDC", "kDN", "kEND", "kHOM", "kIC", "kLFT", "kNXT", "kPRV", "kRIT",
+                           "kUP", "kBEG", "kFND"}) {
+    names.emplace_back(base);
+    for (char n = '2'; n <= '8'; ++n) names.push_back(std::string(base) + n);
+  }
+  for (int n = 1; n <= 63; ++n) names.push_back("kF" + std::to_string(n));
+  for (char n = '0'; n <= '9'; ++n) names.push_back(std::string("kp") + n);
+  for (const char* name : {"ka2", "kb1", "kb3", "kc2", "kcbt2", "kpADD", "kpCMA", "kpDIV", "kpDOT",
+                           "kpMUL", "kpNUM", "kpSUB", "kpZRO", "kxIN", "kxOUT"})
+    names.emplace_back(name);
+  return names;
+}
 
-bool NameStartsWithAny(const std::string& name, std::initializer_list<const char*> prefixes) {
+void AddKeyString(TerminalCaps& caps, const char* name) {
+  std::string s = SevenBit(StringCap(name));
+  if (s.size() < 2 || s[0] != '\x1b') return;  // other control bytes are keys of their own
+  for (const KeyCapString& k : caps.keys)
+    if (k.name == name) return;
+  caps.keys.push_back({name, s});
+}
+
+// Every key string of the loaded description: the standard capabilities in their order, then
+// the extended ones.
+void LoadKeyStrings(TerminalCaps& caps) {
+  for (int i = 0; strnames[i] != nullptr; ++i) {
+    std::string_view name = strnames[i];
+    if (name.size() >= 2 && name[0] == 'k' && name != "kmous") AddKeyString(caps, strnames[i]);
+  }
+  for (const std::string& name : ExtendedKeyNames()) AddKeyString(caps, name.c_str());
+}
+
+template <typename Names>
+bool NameStartsWithAny(const std::string& name, const Names& prefixes) {
   for (const char* p : prefixes)
     if (name.rfind(p, 0) == 0) return true;
   return false;
 }
+
+// Terminals that report the mouse as xterm does, for descriptions that do not say.
+constexpr const char* kMouseNames[] = {"xterm",   "rxvt",  "screen",  "tmux", "alacritty",
+                                       "kitty",   "foot",  "wezterm", "vte",  "gnome",
+                                       "konsole", "putty", "st-"};
 
 bool NoColorSet() {
   const char* v = std::getenv("NO_COLOR");
@@ -55,6 +87,12 @@ bool NoColorSet() {
 }
 
 }  // namespace
+
+bool ClassicMouseUnreadable(const TerminalCaps& caps) {
+  for (const KeyCapString& k : caps.keys)
+    if (k.bytes == "\x1b[M") return true;
+  return false;
+}
 
 bool Monochrome(const TerminalCaps& caps) {
   return caps.colours < 8 || caps.noColor;
@@ -133,11 +171,14 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   CodeSet codeSet = LocaleCodeSet();
   int status = 0;
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
+    // A description found but refused (a generic one) is kept all the same.
+    if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
     // An unknown terminal is almost always an ANSI one.
     caps = AnsiCaps(8);
     caps.codeSet = codeSet;
     caps.name = term != nullptr ? term : "";
     caps.noColor = NoColorSet();
+    caps.xtermLike = caps.name.rfind("xterm", 0) == 0;
     return true;
   }
   caps = TerminalCaps{};
@@ -177,17 +218,17 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.insertOff = StringCap("rmir");
   caps.clearToEnd = StringCap("el");
   caps.backColourErase = tigetflag("bce") > 0;
-  for (const KeyCap& k : kKeyCaps) {
-    std::string s = StringCap(k.name);
-    if (s.size() >= 2 && s[0] == '\x1b') caps.keys.emplace_back(s, k.key);
-  }
-  bool mouseKey = !StringCap("kmous").empty();
+  LoadKeyStrings(caps);
+  caps.mouseKey = SevenBit(StringCap("kmous"));
+  std::string mouseModes = StringCap("XM");
+  caps.xtermLike = tigetflag("XT") > 0 || caps.name.rfind("xterm", 0) == 0;
   // Everything is copied: the description itself is not kept.
   del_curterm(set_curterm(nullptr));
-  caps.mouse =
-      mouseKey ||
-      NameStartsWithAny(caps.name, {"xterm", "rxvt", "screen", "tmux", "alacritty", "kitty", "foot",
-                                    "wezterm", "vte", "gnome", "konsole", "putty", "st-"});
+  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
+  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
+  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
+  // A key that starts like a classic report takes it: then only SGR reports are readable.
+  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
   return true;
 }
 

@@ -5,10 +5,8 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "devices/keyboard.h"
 #include "devices/terminal/code_set.h"
 
 namespace devices::terminal {
@@ -23,15 +21,24 @@ inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1002l\x
 inline constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
 inline constexpr std::string_view kAltSendsEscRestore = "\x1b[?1036r";
 
+// A key string of the description: the capability's name and its bytes, which start with Esc
+// (the 8-bit introducers CSI and SS3 written as Esc [ and Esc O).
+struct KeyCapString {
+  std::string name, bytes;
+};
+
 struct TerminalCaps {
   std::string name;
   int colours = 8;
-  bool noColor = false;    // NO_COLOR was set
-  bool mouse = true;       // xterm mouse reporting is understood
-  bool autoMargin = true;  // writing the last column wraps ...
-  bool eatNewline = true;  // ... but only at the next character
-  std::string cup;         // cursor to (row, column), a terminfo string with parameters
-  std::string right;       // cursor n columns right, with a parameter; may be empty
+  bool noColor = false;         // NO_COLOR was set
+  bool mouse = true;            // xterm mouse reporting is asked for
+  bool mouseDescribed = false;  // the description says how the mouse reports (kmous, XM)
+  bool sgrMouse = false;        // ... and that the reports come in the SGR form
+  bool xtermLike = false;       // the description says it is xterm or takes xterm's extensions
+  bool autoMargin = true;       // writing the last column wraps ...
+  bool eatNewline = true;       // ... but only at the next character
+  std::string cup;              // cursor to (row, column), a terminfo string with parameters
+  std::string right;            // cursor n columns right, with a parameter; may be empty
   std::string sgr0, bold, blink, underline, reverse, setaf, setab;
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string civis, cnorm, clear, beep;
@@ -43,8 +50,9 @@ struct TerminalCaps {
   // The terminal's character for each VT100 line-drawing letter ('q' horizontal line ...);
   // 0 where it has none.
   std::array<char, 128> acs{};
-  // Key strings of the description that start with Esc, with the keystroke each gives.
-  std::vector<std::pair<std::string, Keystroke>> keys;
+  // Every key string of the description that starts with Esc, the standard ones first.
+  std::vector<KeyCapString> keys;
+  std::string mouseKey;  // kmous: how a mouse report starts, where the description says
   // The locale's character set, in which the terminal shows text and sends what is typed.
   CodeSet codeSet = CodeSet::kUtf8;
 };
@@ -52,6 +60,10 @@ struct TerminalCaps {
 // Whether the screen is shown the way a monochrome display shows it (fewer than 8 colours,
 // or NO_COLOR).
 bool Monochrome(const TerminalCaps& caps);
+
+// Whether one of the key strings is the start of a classic mouse report (Esc [ M, F1 on the
+// SCO consoles): then such reports cannot be told from the key.
+bool ClassicMouseUnreadable(const TerminalCaps& caps);
 
 // The description of TERM (or a plain ANSI one when terminfo does not know it), with the
 // environment's NO_COLOR and the locale's code set. False, with the reason, when the terminal

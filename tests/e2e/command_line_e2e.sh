@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the programs answer on their command lines: installer --help, -h and --version on
 # standard output with status 0, before any start-up (no terminal, no session, a drive map
-# that would be refused, nothing written to the home directory); other arguments ignored;
+# that would be refused, nothing written to the home directory); unknown options refused,
+# other arguments ignored;
 # helpc --version, and helpc's file messages with the reason.
 build=$(cd "${1:?build directory}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,11 +19,12 @@ for arg in --help -h "other --help"; do
   detached "$build/installer" $arg
   check "installer $arg: status" "$?" "0"
   check "installer $arg: first line" "$(head -1 "$E2E_TMP/out")" \
-    "Usage: installer [--help | -h | --version]"
+    "Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]"
   check "installer $arg: nothing on standard error" "$(cat "$E2E_TMP/err")" ""
 done
 for word in DOS_DRIVES DOS_FREE NO_COLOR TERM ESCDELAY HELP.HIX "Exit status:" 255 \
-  "Arguments other than --help, -h and --version are ignored."; do
+  --answers --no-screen --record --log existing-directory missing-source \
+  "An unknown option (an argument starting with \"-\") is refused"; do
   if grep -qF -- "$word" "$E2E_TMP/out"; then ok "the help names $word"; else fail "the help lacks $word"; fi
 done
 check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
@@ -57,12 +59,18 @@ for signal in SIGINT SIGTERM SIGHUP SIGQUIT; do
   check "README: 255 for $signal" "$(grep -c "^| 255 |.*$signal" "$root/README.md")" 1
 done
 
-# Any other argument starts the installation as before: here it is refused for the drive map.
+# A misspelt option is refused before anything starts; a word that is no option starts the
+# installation as before: here it is refused for the drive map.
 detached "$build/installer" --hel
 check "installer --hel: status" "$?" "0"
-check "installer --hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
-  'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
+check "installer --hel: refused" "$(cat "$E2E_TMP/err")" \
+  "installer: unknown option --hel (see installer --help)"
 check "installer --hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
+detached "$build/installer" hel
+check "installer hel: status" "$?" "0"
+check "installer hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
+  'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
+check "installer hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
 
 helpc=$build/tools/helpc/helpc
 detached "$helpc" --version

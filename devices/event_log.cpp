@@ -1,0 +1,180 @@
+#include "devices/event_log.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace devices {
+
+namespace {
+
+struct Channel {
+  int fd = -1;
+  std::string name;  // for the note on standard error
+  bool failed = false;
+  int error = 0;
+};
+
+Channel logFile, output;
+const char* outcome = nullptr;
+std::string notes;
+
+// One write for the whole line, so that lines of runs sharing a file never interleave. A
+// closed reader is this channel's failure, never the end of the process: SIGPIPE is held
+// for the write and a signal it raised is taken back.
+bool WriteWhole(int fd, std::string_view line) {
+  sigset_t pipeOnly, before, pending;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeOnly, &before);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  bool ok = true;
+  while (!line.empty()) {
+    ssize_t n = write(fd, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+  int saved = errno;
+  if (!ok && !wasPending) {
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1) {
+      timespec none{0, 0};
+      sigtimedwait(&pipeOnly, nullptr, &none);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return ok;
+}
+
+void Send(Channel& c, std::string_view line) {
+  if (c.fd < 0 || c.failed) return;
+  if (WriteWhole(c.fd, line)) return;
+  c.failed = true;
+  c.error = errno == 0 ? EIO : errno;
+}
+
+}  // namespace
+
+bool OpenEventLog(const std::string& path, std::string& error) {
+  // Not blocking on a FIFO nobody reads; once open, writes wait as for a file.
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    error = "cannot open the log " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  logFile = Channel{fd, "the log " + path};
+  return true;
+}
+
+void SendEventsToOutput() {
+  output = Channel{STDOUT_FILENO, "standard output"};
+}
+
+bool EventsRecorded() {
+  return logFile.fd >= 0 || output.fd >= 0;
+}
+
+std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) {
+  std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[40];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  long offset = local.tm_gmtoff / 60;
+  char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char line[96];
+  std::snprintf(line, sizeof line, "%s.%03d%c%02ld:%02ld pid=%d ", stamp, milliseconds, sign,
+                offset / 60, offset % 60, pid);
+  return line;
+}
+
+void LogEvent(std::string_view text) {
+  if (!EventsRecorded()) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::string line = EventPrefix(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000), getpid());
+  line += text;
+  line += '\n';
+  Send(logFile, line);
+  Send(output, line);
+}
+
+std::string HostText(std::string_view bytes) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t start = pos;
+    char32_t cp = DecodeUtf8(bytes, pos);
+    bool replacement = cp == 0xFFFD && bytes.substr(start, pos - start) != "\xEF\xBF\xBD";
+    if (replacement || cp < 0x20 || cp == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[start]));
+      out += hex;
+      pos = start + 1;
+      continue;
+    }
+    out.append(bytes.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void NoteOutcome(const char* meaning) {
+  outcome = meaning;
+}
+
+void LogResult(std::uint8_t status) {
+  const char* meaning = "not installed";
+  if (status == 1) meaning = outcome ? outcome : "installed";
+  LogEvent("result status=" + std::to_string(status) + " " + meaning);
+}
+
+void NoteAfterRestore(std::string note) {
+  notes += note + "\n";
+}
+
+void WriteChannelNotes() {
+  if (!notes.empty()) WriteWhole(STDERR_FILENO, notes);
+  notes.clear();
+  for (Channel* c : {&logFile, &output}) {
+    if (!c->failed) continue;
+    std::string note =
+        "installer: writing to " + c->name + " failed: " + std::strerror(c->error) + "\n";
+    WriteWhole(STDERR_FILENO, note);
+    c->failed = false;
+    c->fd = -1;
+  }
+}
+
+void ResetEventLog() {
+  if (logFile.fd >= 0) close(logFile.fd);
+  logFile = Channel{};
+  output = Channel{};
+  outcome = nullptr;
+  notes.clear();
+}
+
+}  // namespace devices

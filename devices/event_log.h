@@ -1,0 +1,55 @@
+// The record of a run, asked for on the command line: one line per event, in English and
+// UTF-8, each with the local time and the process id, appended to a log file that several
+// runs may share; without a screen the same lines go to standard output. With neither, every
+// call here does nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "devices/text.h"
+
+namespace devices {
+
+// Opens (creating it) the log for appending. False, with the reason, when it cannot be
+// opened; a FIFO without a reader counts as that.
+bool OpenEventLog(const std::string& path, std::string& error);
+// The lines also go to standard output (a run without a screen).
+void SendEventsToOutput();
+// Whether any line is written anywhere.
+bool EventsRecorded();
+
+// Writes one line: "<time> pid=<pid> <text>". The text is UTF-8.
+void LogEvent(std::string_view text);
+
+// The start of a line, "2026-12-25T05:01:02.345+01:00 pid=1234 ", for the given time.
+std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid);
+
+// A counted string as UTF-8 (code page 437 converted), for a log line.
+template <std::size_t N>
+std::string LogText(const Text<N>& t) {
+  return Cp437ToUtf8(t.view());
+}
+// Host bytes as UTF-8: valid sequences as they are, every other byte (and control
+// characters) as \xNN.
+std::string HostText(std::string_view bytes);
+// A text in double quotes, with " and \ escaped.
+std::string Quoted(std::string_view utf8);
+
+// What a status 1 ending means; set before the end. Without it, 1 counts as installed only
+// when marked so; every other status means not installed.
+void NoteOutcome(const char* meaning);
+// The last line: "result status=N <meaning>". Called once on the way out.
+void LogResult(std::uint8_t status);
+
+// A line for standard error, written once the terminal has been given back.
+void NoteAfterRestore(std::string note);
+// Writes those notes, and one for each channel that failed to take a line, on standard error.
+// Called by the backends on the way out, after the terminal has been given back.
+void WriteChannelNotes();
+
+// Closed and forgotten, as at start (for the tests).
+void ResetEventLog();
+
+}  // namespace devices

@@ -1,0 +1,147 @@
+#include "installer/answers_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace installer {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view s) {
+  std::size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+enum Key { kDrive, kExisting, kMissing, kKeys };
+constexpr std::array<std::string_view, kKeys> kKeyNames = {"drive", "existing-directory",
+                                                           "missing-source"};
+
+// Takes the value of one key; false with the reason.
+bool TakeValue(Key key, std::string_view value, AnswersFile& answers, std::string& why) {
+  std::string v = Lower(value);
+  switch (key) {
+    case kDrive:
+      if (v.size() == 2 && v[1] == ':') v.resize(1);
+      if (v.size() == 1 && v[0] >= 'c' && v[0] <= 'z') {
+        answers.drive = static_cast<char>(v[0] - 'a' + 'A');
+        return true;
+      }
+      why = "drive " + Quote(value) + " is no hard-disk drive: a letter from C to Z";
+      return false;
+    case kExisting:
+      if (v == "install" || v == "cancel") {
+        answers.installIntoExisting = v == "install";
+        return true;
+      }
+      why = "existing-directory " + Quote(value) + " is neither install nor cancel";
+      return false;
+    case kMissing:
+      if (v == "fail" || v == "wait") {
+        answers.waitForMissingSource = v == "wait";
+        return true;
+      }
+      why = "missing-source " + Quote(value) + " is neither fail nor wait";
+      return false;
+    case kKeys:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseAnswers(std::string_view text, AnswersFile& answers, std::string& error) {
+  answers = AnswersFile{};
+  std::array<int, kKeys> givenOn{};
+  int number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    ++number;
+    std::size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+      return fail(Quote(line) + " is not of the form key = value");
+    std::string_view name = Trim(line.substr(0, equals));
+    std::string_view value = Trim(line.substr(equals + 1));
+    int key = 0;
+    while (key < kKeys && kKeyNames[static_cast<std::size_t>(key)] != Lower(name)) ++key;
+    if (key == kKeys)
+      return fail(Quote(name) + " is no key of an answers file (drive, existing-directory, " +
+                  "missing-source)");
+    std::string keyName(kKeyNames[static_cast<std::size_t>(key)]);
+    int& first = givenOn[static_cast<std::size_t>(key)];
+    if (first != 0)
+      return fail(keyName + " is given twice (first on line " + std::to_string(first) + ")");
+    first = number;
+    if (value.empty()) return fail(keyName + " has no value");
+    std::string why;
+    if (!TakeValue(static_cast<Key>(key), value, answers, why)) return fail(why);
+  }
+  return true;
+}
+
+bool ReadAnswersFile(const std::string& path, AnswersFile& answers, std::string& error) {
+  // A small file; anything larger (a device that never ends) is no answers file.
+  constexpr std::size_t kLargest = 64 * 1024;
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int failure = fd < 0 ? errno : 0;
+  char buffer[4096];
+  while (fd >= 0 && failure == 0) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kLargest) failure = EFBIG;
+  }
+  if (fd >= 0) close(fd);
+  if (failure != 0) {
+    error = path + ": cannot be read: " + std::strerror(failure);
+    return false;
+  }
+  std::string why;
+  if (!ParseAnswers(text, answers, why)) {
+    // "line N: ..." becomes "FILE:N: ...", as compilers name a place in a file.
+    error = path + ":" + why.substr(5);
+    return false;
+  }
+  return true;
+}
+
+std::string AnswersText(std::optional<char> drive, std::optional<bool> installIntoExisting) {
+  std::string text = "# TAVOREN V3.0: the answers of a recorded installation\n";
+  if (drive) text += std::string("drive = ") + *drive + "\n";
+  if (installIntoExisting)
+    text +=
+        std::string("existing-directory = ") + (*installIntoExisting ? "install" : "cancel") + "\n";
+  return text;
+}
+
+}  // namespace installer

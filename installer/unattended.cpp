@@ -1,0 +1,240 @@
+#include "installer/unattended.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "devices/drives.h"
+#include "devices/event_log.h"
+#include "devices/io_status.h"
+#include "installer/dialog.h"
+#include "installer/main_sequence.h"
+#include "installer/steps.h"
+#include "textui/answers.h"
+
+namespace installer {
+
+namespace {
+
+struct RunOptions {
+  bool answered = false;
+  AnswersFile answers;
+  std::optional<std::string> record;
+  bool terminal = false;
+  std::optional<char> recordedDrive;
+  std::optional<bool> recordedExisting;
+};
+RunOptions run;
+
+bool Refuse(const std::string& message) {
+  std::fprintf(stderr, "installer: %s\n", message.c_str());
+  return false;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A new file next to 'path', open for writing, or -1 with errno.
+int TemporaryBeside(const std::string& path, std::string& name) {
+  name = DirectoryOf(path) + "/.installer-record-XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd >= 0) {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The file replaced at once, whole or not at all: written under a temporary name in the same
+// directory, on the disk, then renamed over it.
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+  std::string temporary;
+  int fd = TemporaryBeside(path, temporary);
+  bool ok = fd >= 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  int failure = errno;
+  if (fd >= 0 && close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    if (fd >= 0) unlink(temporary.c_str());
+    error = std::strerror(failure);
+    return false;
+  }
+  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+std::string DriveName(std::uint8_t drive) {
+  return std::string(1, static_cast<char>('A' + drive - 1)) + ":";
+}
+
+const char* GivenBy() {
+  return textui::Answers.lastChoiceAnswered ? "answers" : "person";
+}
+
+}  // namespace
+
+bool PrepareOptions(const Options& options, bool terminal) {
+  run = RunOptions{};
+  run.terminal = terminal;
+  if (options.answers) {
+    std::string error;
+    if (!ReadAnswersFile(*options.answers, run.answers, error)) return Refuse(error);
+    if (run.answers.waitForMissingSource && !terminal)
+      return Refuse(*options.answers +
+                    ": missing-source = wait needs a screen, so that a person can insert the "
+                    "diskette");
+    run.answered = true;
+  }
+  if (options.record) {
+    // A directory that cannot take a new file is found now, not after the installation.
+    std::string temporary;
+    int fd = TemporaryBeside(*options.record, temporary);
+    if (fd < 0)
+      return Refuse("--record " + *options.record +
+                    ": its directory cannot take a new file: " + std::strerror(errno));
+    close(fd);
+    unlink(temporary.c_str());
+    run.record = options.record;
+  }
+  if (options.log) {
+    std::string error;
+    if (!devices::OpenEventLog(*options.log, error)) return Refuse(error);
+  }
+  return true;
+}
+
+void StartAnswers() {
+  devices::String medium = devices::ProgramPath();
+  while (!medium.empty() && medium[medium.size() - 1] != '\\') medium.Cut(medium.size() - 1);
+  devices::LogEvent(
+      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium " + devices::LogText(medium) +
+      " host=" + devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
+      "; answers " + (run.answered ? "from the answers file" : "from a person") + "; screen " +
+      (run.terminal ? "on the terminal" : "none"));
+  if (!run.answered) return;
+  textui::UseAnswers(run.answers.waitForMissingSource);
+  const AnswersFile& a = run.answers;
+  if (!a.drive) {
+    // One drive alone is taken without asking; more make a menu nobody answers.
+    textui::PrepareNoAnswer(DriveMenuId, "drive (the answers name no drive)");
+  } else {
+    std::uint8_t drive = static_cast<std::uint8_t>(*a.drive - 'A' + 1);
+    DriveScan scan = ScanForDrives();
+    bool offered = false;
+    for (int i = 0; i < scan.count; ++i)
+      offered = offered || (scan.drives[i].offered && scan.drives[i].drive == drive);
+    if (offered) {
+      textui::PrepareAnswer(DriveMenuId, drive, "drive");
+    } else {
+      // Also where a single other drive is taken without a menu: the confirmation is not
+      // given for it.
+      textui::PrepareNoAnswer(DriveMenuId, "drive (the drive answered is not offered)");
+      textui::PrepareNoAnswer(ConfirmMenuId, "confirmation (the drive answered is not offered)");
+    }
+  }
+  textui::PrepareAnswer(ConfirmMenuId, kConfirmInstall, "confirmation");
+  textui::PrepareAnswer(ConfirmMenuId, a.installIntoExisting ? kConfirmInstall : kConfirmCancel,
+                        "existing-directory");
+}
+
+bool MissingSourceFails() {
+  return run.answered && !run.answers.waitForMissingSource;
+}
+
+void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
+  if (!devices::EventsRecorded()) return;
+  const std::string& host = devices::Drives.drives[drive].hostDirectory;
+  if (host.empty()) {
+    devices::LogEvent("drive " + DriveName(drive) + " does not exist: the scan ends there");
+    return;
+  }
+  devices::LogEvent("drive " + DriveName(drive) +
+                    " host=" + devices::Quoted(devices::HostText(host)) +
+                    " free=" + std::to_string(free) + " offered=" + (offered ? "yes" : "no"));
+}
+
+void LogQuestion(std::string_view question, std::string_view answer) {
+  devices::LogEvent("question " + std::string(question) + " answer=" + std::string(answer) +
+                    " by=" + GivenBy());
+}
+
+void RecordDrive(std::uint8_t drive) {
+  run.recordedDrive = static_cast<char>('A' + drive - 1);
+}
+
+void RecordExistingDirectory(bool install) {
+  run.recordedExisting = install;
+}
+
+void LogTarget(const devices::String& dir, bool created) {
+  if (!devices::EventsRecorded()) return;
+  devices::Resolved r = devices::ResolvePath(dir);
+  devices::LogEvent("target " + devices::LogText(dir) + (created ? " created" : " found") +
+                    " host=" + devices::Quoted(devices::HostText(r.hostPath)));
+}
+
+void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
+               std::int64_t milliseconds) {
+  devices::LogEvent("copied " + devices::LogText(source) + " to " + devices::LogText(dest) +
+                    " bytes=" + std::to_string(bytes) + " ms=" + std::to_string(milliseconds));
+}
+
+void LogKept(const devices::String& source, const devices::String& dest) {
+  devices::LogEvent("kept " + devices::LogText(dest) + ": it is the source " +
+                    devices::LogText(source) + " itself");
+}
+
+void LogFailure(const devices::String& report) {
+  int reason = devices::FailureErrno();
+  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) + " reason=" +
+                    devices::Quoted(reason ? std::strerror(reason) : "none given by the host"));
+}
+
+void FinishRecord() {
+  if (!run.record) return;
+  std::string error;
+  if (ReplaceFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting), error)) {
+    devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) + " written");
+    return;
+  }
+  devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) +
+                    " not written: " + error);
+  devices::NoteAfterRestore("installer: the record " + *run.record + " was not written: " + error);
+}
+
+void ResetOptions() {
+  run = RunOptions{};
+}
+
+}  // namespace installer

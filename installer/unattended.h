@@ -1,0 +1,47 @@
+// What the command line's options add to a run, kept apart from the steps: the answers of an
+// unattended run put in place where the library waits, the answers a person gave recorded
+// for a later run, and the lines of the run's log. Without options none of it acts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "devices/text.h"
+#include "installer/answers_file.h"
+#include "installer/command_line.h"
+
+namespace installer {
+
+// Before the host starts: reads the answers file, opens the log, makes sure the record can
+// be written. False after a message on standard error (the run is refused, status 0).
+// 'terminal' says whether a screen will be shown.
+bool PrepareOptions(const Options& options, bool terminal);
+
+// After the host has started: the answers in force in the library, the log's first line.
+void StartAnswers();
+
+// Whether a source that cannot be opened is a read error at once (an answered run that
+// does not wait for a diskette to be inserted).
+bool MissingSourceFails();
+
+// Notes of the steps, for the log and the record.
+void LogDrive(std::uint8_t drive, std::int32_t free, bool offered);
+void LogQuestion(std::string_view question, std::string_view answer);
+void RecordDrive(std::uint8_t drive);
+void RecordExistingDirectory(bool install);
+void LogTarget(const devices::String& dir, bool created);
+void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
+               std::int64_t milliseconds);
+// A destination that is its very source, left as it is.
+void LogKept(const devices::String& source, const devices::String& dest);
+// A failure as the screen reports it, with the host's reason where the device layer met one.
+void LogFailure(const devices::String& report);
+
+// At the end of a complete installation: the record written, when one was asked for.
+void FinishRecord();
+
+// Back to no options (for the tests).
+void ResetOptions();
+
+}  // namespace installer

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Unattended installations of the built binary: without a terminal (setsid, input from
+# /dev/null, output into a file) with the event lines on standard output; in tmux with the
+# screens drawn and no key sent; a run recorded in tmux and replayed from its record; a
+# missing archive, an existing \T3, the log line by line, a reader of standard output that
+# goes away, and the mistakes refused at start.
+build=$(cd "${1:?build directory}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+e2e_require tmux setsid
+
+make_medium "$build" 1500000 300000 400000 5000 >/dev/null || {
+  fail "no medium"
+  e2e_finish
+  exit
+}
+drives="C=$DISK_C;D=$DISK_D"
+free="C=50000000;D=50000000"
+answers="$E2E_TMP/answers.txt"
+printf '# onto D:\ndrive = D\n' >"$answers"
+out="$E2E_TMP/out"
+err="$E2E_TMP/err"
+log="$E2E_TMP/run.log"
+
+# unattended ARGS...: the installer with no terminal at all; its status in $status.
+unattended() {
+  DOS_DRIVES=$drives DOS_FREE=$free setsid -w "$MEDIUM/installer" "$@" </dev/null >"$out" 2>"$err"
+  status=$?
+}
+# events FILE: the lines without their time and pid.
+events() { sed -E 's/^[^ ]+ pid=[0-9]+ //' "$1"; }
+reset_disks() {
+  rm -rf "$DISK_C" "$DISK_D" "$log"
+  mkdir -p "$DISK_C" "$DISK_D"
+}
+
+# Every line starts with the local time with its offset and the pid.
+expect_prefixes() {
+  local bad
+  bad=$(grep -cvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} pid=[0-9]+ ' "$1")
+  check "$2: every line has the time and the pid" "$bad" "0"
+}
+
+# --- Without a terminal, onto D:.
+reset_disks
+start=$SECONDS
+unattended --answers "$answers" --log "$log"
+check "no terminal: status" "$status" "1"
+expect_copied "$DISK_D/T3"
+check "no terminal: nothing on C:" "$(ls -A "$DISK_C")" ""
+check "no terminal: nothing on standard error" "$(cat "$err")" ""
+check "no terminal: the plain lines are the log's lines" "$(cat "$out")" "$(cat "$log")"
+expect_prefixes "$log" "completed run"
+pid=$(sed -nE '1s/^[^ ]+ pid=([0-9]+) .*/\1/p' "$log")
+check "one process wrote them all" "$(grep -vc " pid=$pid " "$log")" "0"
+events "$log" >"$E2E_TMP/events"
+{
+  echo "start installer $version (TAVOREN V3.0) medium A:\\ host=\"$MEDIUM\"; answers from the answers file; screen none"
+  echo "drive C: host=\"$DISK_C\" free=50000000 offered=yes"
+  echo "drive D: host=\"$DISK_D\" free=50000000 offered=yes"
+  echo "drive E: does not exist: the scan ends there"
+  echo "question drive answer=D: by=answers"
+  echo "question confirmation answer=install by=answers"
+  echo "target D:\\T3 created host=\"$DISK_D/T3\""
+  for i in 0 1 2 3 4; do
+    echo "copied A:\\${SOURCES[$i]} to D:\\T3\\${DESTS[$i]} bytes=$(stat -c %s "$MEDIUM/${SOURCES[$i]}") ms=N"
+  done
+  echo "question completion answer=okay by=answers"
+  echo "result status=1 installed"
+} >"$E2E_TMP/want"
+check "the completed run's log, line by line" "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+  "$(cat "$E2E_TMP/want")"
+
+# --- A second run appends to the same log; the existing \T3 with the default answer is left
+# alone.
+before=$(cd "$DISK_D/T3" && ls -l --time-style=+%s.%N && md5sum ./*)
+unattended --answers "$answers" --log "$log"
+check "existing \\T3, default answer: status" "$status" "0"
+check "existing \\T3: untouched" "$(cd "$DISK_D/T3" && ls -l --time-style=+%s.%N && md5sum ./*)" "$before"
+check "the log keeps the first run" "$(grep -c 'result status=' "$log")" "2"
+check "the warning answered cancel" \
+  "$(events "$log" | grep -c '^question existing-directory answer=cancel by=answers$')" "1"
+check "the second run's last line" "$(tail -1 "$log" | events /dev/stdin)" \
+  "result status=0 not installed"
+
+# --- A missing archive ends within seconds, naming it.
+reset_disks
+mv "$MEDIUM/TAVOREN3.003" "$E2E_TMP/kept.003"
+start=$SECONDS
+printf 'drive = D\nmissing-source = fail\n' >"$E2E_TMP/fail.txt"
+unattended --answers "$E2E_TMP/fail.txt" --log "$log"
+check "missing archive: status" "$status" "0"
+if [ $((SECONDS - start)) -le 10 ]; then ok "missing archive: ended within seconds"; else
+  fail "missing archive: took $((SECONDS - start)) s"
+fi
+events "$log" | tail -3 >"$E2E_TMP/events"
+check "the failed run's log ends with the copies before, the report and the result" \
+  "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+  "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N
+failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\"
+result status=0 not installed"
+expect_prefixes "$log" "failed run"
+check "missing archive: FILE3.EXE not made" "$(ls "$DISK_D/T3")" "FILE1.EXE
+FILE2.EXE"
+mv "$E2E_TMP/kept.003" "$MEDIUM/TAVOREN3.003"
+
+# --- A reader of standard output that goes away is that channel's failure only.
+reset_disks
+DOS_DRIVES=$drives DOS_FREE=$free setsid -w "$MEDIUM/installer" --answers "$answers" \
+  --log "$log" </dev/null 2>"$err" | head -c 10 >/dev/null
+status=${PIPESTATUS[0]}
+check "closed standard output: status" "$status" "1"
+expect_copied "$DISK_D/T3"
+check "closed standard output: noted once" "$(cat "$err")" \
+  "installer: writing to standard output failed: Broken pipe"
+check "closed standard output: the log is whole" "$(tail -1 "$log" | events /dev/stdin)" \
+  "result status=1 installed"
+
+# --- A termination request ends the run as with a terminal.
+reset_disks
+make_medium "$build" 200000000 1000 1000 1000 >/dev/null
+DOS_DRIVES=$drives DOS_FREE=$free setsid "$MEDIUM/installer" --answers "$answers" \
+  --log "$log" </dev/null >"$out" 2>"$err" &
+runner=$!
+for _ in $(seq 100); do grep -q "^.* target " "$log" 2>/dev/null && break; sleep 0.05; done
+kill -TERM "$runner"
+wait "$runner"
+check "SIGTERM: status" "$?" "255"
+check "SIGTERM: the log's end" "$(events "$log" | tail -2)" "signal SIGTERM: the installation ends
+result status=255 not installed"
+make_medium "$build" 1500000 300000 400000 5000 >/dev/null
+
+# --- In tmux: the screens are drawn, no key is sent.
+reset_disks
+start_installer "$MEDIUM/installer" --answers "$answers" --log "$log"
+expect_screen "tmux, no key: the closing text" "Installation war erfolgreich." 30
+check "tmux, no key: status" "$(exit_status)" "1"
+expect_closing_text
+expect_copied "$DISK_D/T3"
+check "tmux: the log says the terminal shows the screens" \
+  "$(events "$log" | head -1 | grep -c 'screen on the terminal$')" "1"
+
+# --- In tmux with missing-source = wait: the one question a person answers, the diskette.
+reset_disks
+mv "$MEDIUM/TAVOREN3.003" "$E2E_TMP/kept.003"
+printf 'drive = D\nmissing-source = wait\n' >"$E2E_TMP/wait.txt"
+start_installer "$MEDIUM/installer" --answers "$E2E_TMP/wait.txt"
+expect_screen "tmux, wait: the diskette prompt" "Bitte die Diskette \"TAVOREN Disk 1\" in Laufwerk" 30
+expect_screen "tmux, wait: over the progress window" "Installationsfortschritt:"
+mv "$E2E_TMP/kept.003" "$MEDIUM/TAVOREN3.003"
+tm send-keys -t 0 Enter
+check "tmux, wait: status" "$(exit_status)" "1"
+expect_copied "$DISK_D/T3"
+
+# --- Recorded in tmux by a person, replayed from the record without a terminal.
+reset_disks
+mkdir -p "$DISK_D/T3"
+start_installer "$MEDIUM/installer" --record "$E2E_TMP/recorded.txt"
+expect_screen "record: the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
+tm send-keys -t 0 d
+expect_screen "record: the confirmation" "nach: D:\\T3"
+tm send-keys -t 0 i
+expect_screen "record: the existing-directory warning" "Trotzdem installieren?"
+tm send-keys -t 0 i
+expect_screen "record: the completion window" "Festplatte im Verzeichnis D:\\T3 installiert." 30
+tm send-keys -t 0 Enter
+check "record: status" "$(exit_status)" "1"
+check "record: the answers the person gave" "$(cat "$E2E_TMP/recorded.txt")" \
+  "# TAVOREN V3.0: the answers of a recorded installation
+drive = D
+existing-directory = install"
+check "record: no temporary file left" "$(find "$E2E_TMP" -maxdepth 1 -name '.installer-record*' | wc -l)" "0"
+rm -rf "$DISK_D/T3"/*
+unattended --answers "$E2E_TMP/recorded.txt"
+check "replay: status" "$status" "1"
+expect_copied "$DISK_D/T3"
+check "replay: nothing on C:" "$(ls -A "$DISK_C")" ""
+
+# --- Mistakes are refused at start: status 0, a message, nothing drawn or made.
+reset_disks
+printf 'drive = D\nexisting-directory = yes\n' >"$E2E_TMP/bad.txt"
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086 # each case's arguments, split at the spaces
+  unattended $args
+  check "refused $args: status" "$status" "0"
+  check "refused $args: message" "$(cat "$err")" "$message"
+  check "refused $args: nothing on standard output" "$(cat "$out")" ""
+  check "refused $args: nothing made" "$(find "$DISK_C" "$DISK_D" -mindepth 1 | wc -l)" "0"
+done <<CASES
+--answer $answers|installer: unknown option --answer (see installer --help)
+--answers $answers -S|installer: unknown option -S (see installer --help)
+--no-screen|installer: --no-screen needs --answers: without a screen nobody could answer (see installer --help)
+--answers|installer: --answers needs a file name (see installer --help)
+--answers $answers --answers $answers|installer: --answers is given twice (see installer --help)
+--answers $E2E_TMP/bad.txt|installer: $E2E_TMP/bad.txt:2: existing-directory "yes" is neither install nor cancel
+--answers $E2E_TMP/none.txt|installer: $E2E_TMP/none.txt: cannot be read: No such file or directory
+--answers $answers --log $E2E_TMP/no/run.log|installer: cannot open the log $E2E_TMP/no/run.log: No such file or directory
+--answers $answers --record $E2E_TMP/no/rec.txt|installer: --record $E2E_TMP/no/rec.txt: its directory cannot take a new file: No such file or directory
+|installer: needs a terminal
+CASES
+check "a word that is no option is ignored, as before" "$(
+  unattended words --answers "$answers"
+  echo "$status"
+)" "1"
+e2e_finish

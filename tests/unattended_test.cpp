@@ -1,0 +1,324 @@
+// Unattended runs on the headless console: the answers given where the library waits, the
+// steps and screens as with a person, the log's lines, and the record of a person's answers.
+#include "installer/unattended.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/console.h"
+#include "devices/event_log.h"
+#include "installer/main_sequence.h"
+#include "tests/installer_scenario.h"
+#include "textui/help_viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Row;
+
+struct Unattended {
+  scenario::Medium medium;
+  harness::TempDir files;
+  fs::path log = files / "run.log";
+
+  Unattended(const std::string& disks, const std::string& free,
+             std::vector<std::size_t> sizes = {30000, 2048, 0, 7000, 1753}) {
+    harness::Boot();
+    medium.Map(disks, free);
+    medium.WriteSources(sizes);
+  }
+  // The options as the command line gives them; false when refused.
+  bool Prepare(std::optional<std::string> answers, bool record = false, bool terminal = false) {
+    installer::Options options;
+    if (answers) {
+      harness::WriteFile(files / "answers.txt", *answers);
+      options.answers = (files / "answers.txt").string();
+    }
+    if (record) options.record = (files / "record.txt").string();
+    options.log = log.string();
+    return installer::PrepareOptions(options, terminal);
+  }
+  harness::RunResult Install() {
+    return harness::Run([] {
+      installer::StartAnswers();
+      installer::InstallerMain();
+    });
+  }
+  // The log's lines without their time and pid.
+  std::vector<std::string> Events() const {
+    std::istringstream in(harness::ReadFile(log));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      std::size_t at = line.find(" pid=");
+      lines.push_back(line.substr(line.find(' ', at + 1) + 1));
+    }
+    return lines;
+  }
+  std::string Host(char drive) const { return devices::Quoted(medium.Drive(drive).string()); }
+};
+
+// Every different screen the console offers to show, in order.
+struct ScreenRecorder : harness::Relay {
+  std::vector<devices::ScreenBuffer> screens;
+  void Drawn() override {
+    if (screens.empty() || !(screens.back() == devices::Console.cells))
+      screens.push_back(devices::Console.cells);
+  }
+};
+
+TEST(UnattendedTest, AnAnsweredRunDrawsThePersonsScreensInTheSameOrder) {
+  std::vector<devices::ScreenBuffer> byPerson, byAnswers;
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare(std::nullopt));
+    ScreenRecorder recorder;
+    for (int i = 0; i < 3; ++i) harness::Key(harness::kEnter);  // C:, Installieren, Okay
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 1);
+    byPerson = recorder.screens;
+  }
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare("drive = C\n"));
+    ScreenRecorder recorder;
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 1);
+    run.medium.ExpectCopied(run.medium.Drive('C') / "T3");
+    byAnswers = recorder.screens;
+  }
+  ASSERT_EQ(byAnswers.size(), byPerson.size());
+  for (std::size_t i = 0; i < byPerson.size(); ++i)
+    EXPECT_TRUE(byAnswers[i] == byPerson[i]) << "screen " << i << " of " << byPerson.size();
+}
+
+TEST(UnattendedTest, TheLogOfACompletedRunTellsEveryStep) {
+  Unattended run("CDE", "C=9000000;D=9000000;E=5");
+  ASSERT_TRUE(run.Prepare("drive = D\n"));
+  auto r = run.Install();
+  EXPECT_EQ(r.status, 1);
+  run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
+  std::string medium = devices::Quoted(run.medium.a.string());
+  std::vector<std::string> expected = {
+      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium A:\\ host=" + medium +
+          "; answers from the answers file; screen none",
+      "drive C: host=" + run.Host('C') + " free=9000000 offered=yes",
+      "drive D: host=" + run.Host('D') + " free=9000000 offered=yes",
+      "drive E: host=" + run.Host('E') + " free=5 offered=no",
+      "drive F: does not exist: the scan ends there",
+      "question drive answer=D: by=answers",
+      "question confirmation answer=install by=answers",
+      "target D:\\T3 created host=" + devices::Quoted((run.medium.Drive('D') / "T3").string()),
+  };
+  const char* sources[] = {"TAVOREN3.001", "TAVOREN3.002", "TAVOREN3.003", "TAVOREN3.004",
+                           "BESTELL.DOC"};
+  const char* dests[] = {"FILE1.EXE", "FILE2.EXE", "FILE3.EXE", "FILE4.EXE", "BESTELL.DOC"};
+  const char* bytes[] = {"30000", "2048", "0", "7000", "1753"};
+  std::vector<std::string> events = run.Events();
+  ASSERT_EQ(events.size(), expected.size() + 7);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(events[i], expected[i]);
+  for (int i = 0; i < 5; ++i) {
+    std::string copied = std::string("copied A:\\") + sources[i] + " to D:\\T3\\" + dests[i] +
+                         " bytes=" + bytes[i] + " ms=";
+    const std::string& line = events[expected.size() + static_cast<std::size_t>(i)];
+    EXPECT_EQ(line.substr(0, copied.size()), copied);
+    EXPECT_NE(line.find_first_of("0123456789", copied.size()), std::string::npos) << line;
+  }
+  EXPECT_EQ(events[events.size() - 2], "question completion answer=okay by=answers");
+  EXPECT_EQ(events.back(), "result status=1 installed");
+}
+
+// A question the answers leave open ends the run at it with status 0, as a cancel: the
+// plain screen, the question in the log, nothing created.
+TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
+  struct Case {
+    const char* disks;
+    const char* free;
+    const char* answers;
+    const char* screen;  // where the run ended
+    const char* logged;
+  } cases[] = {
+      {"CD", "C=9000000;D=9000000", "", "Bitte wählen Sie das Ziellaufwerk",
+       "question drive (the answers name no drive) not answered (the answers do not say): the "
+       "installation ends"},
+      {"CDE", "C=9000000;D=9000000;E=5", "drive = E\n", "Bitte wählen Sie das Ziellaufwerk",
+       "question drive (the drive answered is not offered) not answered (the answers do not "
+       "say): the installation ends"},
+      {"CDE", "C=9000000;D=9000000", "drive = G\n", "Bitte wählen Sie das Ziellaufwerk",
+       "question drive (the drive answered is not offered) not answered (the answers do not "
+       "say): the installation ends"},
+      // One drive is taken without a menu; it is not the one answered.
+      {"CD", "C=9000000;D=5", "drive = D\n", "Drücken Sie <I>, um die Installation zu",
+       "question confirmation (the drive answered is not offered) not answered (the answers do "
+       "not say): the installation ends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Unattended run(c.disks, c.free);
+    ASSERT_TRUE(run.Prepare(c.answers));
+    std::string shown;
+    struct LastScreen : harness::Relay {
+      std::string* text;
+      void Drawn() override {
+        if (devices::Console.cells[0].attribute != 0x0F) *text = harness::Screen();
+      }
+    } last;
+    last.text = &shown;
+    auto r = run.Install();
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(shown.find(c.screen), std::string::npos) << shown;
+    scenario::ExpectPlainScreen();
+    std::vector<std::string> events = run.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], c.logged);
+    EXPECT_EQ(events.back(), "result status=0 not installed");
+    for (char d : std::string(c.disks)) EXPECT_FALSE(fs::exists(run.medium.Drive(d) / "T3"));
+  }
+}
+
+TEST(UnattendedTest, AnExistingDirectoryIsLeftAloneUnlessTheAnswersSayInstall) {
+  for (const char* answer :
+       {"", "existing-directory = cancel\n", "existing-directory = install\n"}) {
+    SCOPED_TRACE(answer);
+    Unattended run("C", "C=9000000");
+    fs::path t3 = run.medium.Drive('C') / "T3";
+    fs::create_directories(t3);
+    harness::WriteFile(t3 / "FILE1.EXE", "the user's own");
+    ASSERT_TRUE(run.Prepare(answer));
+    auto r = run.Install();
+    bool install = std::string(answer).find("install\n") != std::string::npos;
+    EXPECT_EQ(r.status, install ? 1 : 0);
+    std::vector<std::string> events = run.Events();
+    EXPECT_EQ(events[4], "target C:\\T3 found host=" + devices::Quoted(t3.string()));
+    EXPECT_EQ(events[5], std::string("question existing-directory answer=") +
+                             (install ? "install" : "cancel") + " by=answers");
+    if (install) {
+      run.medium.ExpectCopied(t3);
+    } else {
+      scenario::ExpectPlainScreen();
+      EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), "the user's own");
+      EXPECT_EQ(std::distance(fs::directory_iterator(t3), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+TEST(UnattendedTest, AMissingSourceIsAReadErrorOfItUnlessAPersonIsWaitedFor) {
+  {
+    Unattended run("C", "C=9000000");
+    fs::remove(run.medium.a / "TAVOREN3.003");
+    ASSERT_TRUE(run.Prepare("missing-source = fail\n"));
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Row(3), harness::Pad("Fehler beim Lesen der Datei A:\\TAVOREN3.003"));
+    EXPECT_TRUE(fs::exists(run.medium.Drive('C') / "T3" / "FILE2.EXE"));
+    EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3" / "FILE3.EXE"));
+    std::vector<std::string> events = run.Events();
+    EXPECT_EQ(events[events.size() - 2],
+              "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or "
+              "directory\"");
+  }
+  {
+    // A person at the terminal inserts the diskette; every other question is answered.
+    Unattended run("C", "C=9000000");
+    fs::path missing = run.medium.a / "TAVOREN3.003";
+    std::string bytes = harness::ReadFile(missing);
+    fs::remove(missing);
+    ASSERT_TRUE(run.Prepare("missing-source = wait\n", false, true));
+    harness::Expect("Bitte die Diskette \"TAVOREN Disk 1\" in Laufwerk");
+    harness::Do([&] { harness::WriteFile(missing, bytes); });
+    harness::Key(harness::kEnter);
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 1);
+    run.medium.ExpectCopied(run.medium.Drive('C') / "T3");
+    std::vector<std::string> events = run.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "question diskette answer=okay by=person"),
+              events.end());
+  }
+}
+
+TEST(UnattendedTest, WaitingForADisketteIsRefusedWithoutAScreen) {
+  Unattended run("C", "C=9000000");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(run.Prepare("missing-source = wait\n"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "installer: " + (run.files / "answers.txt").string() +
+                ": missing-source = wait needs a screen, so that a person can insert the "
+                "diskette\n");
+}
+
+TEST(UnattendedTest, KeysTypedDuringAnAnsweredRunAreThrownAwayAndF1OpensNoHelp) {
+  Unattended run("CD", "C=9000000;D=9000000");
+  ASSERT_TRUE(run.Prepare("drive = D\n"));
+  harness::Preload({{0, harness::kF1}, {harness::kEsc, 0}, {'a', 0}, {0, harness::kDown}});
+  struct HelpWatch : harness::Relay {
+    bool helpShown = false;
+    void Drawn() override {
+      if (harness::Screen().find("Hilfe") != std::string::npos) helpShown = true;
+    }
+  } watch;
+  auto r = run.Install();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(watch.helpShown);
+  run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
+}
+
+TEST(UnattendedTest, ARecordedRunReplaysAsTheSameInstallation) {
+  harness::TempDir keep;
+  fs::path record = keep / "record.txt";
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    fs::create_directories(run.medium.Drive('D') / "T3");
+    ASSERT_TRUE(run.Prepare(std::nullopt, true));
+    harness::Key('d');  // the drive menu
+    harness::Key('i');  // the confirmation
+    harness::Key('i');  // the existing-directory warning
+    harness::Key(harness::kEnter);
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(harness::ReadFile(run.files / "record.txt"),
+              "# TAVOREN V3.0: the answers of a recorded installation\ndrive = D\n"
+              "existing-directory = install\n");
+    fs::copy_file(run.files / "record.txt", record);
+    // Nothing else is left in the record's directory.
+    EXPECT_EQ(std::distance(fs::directory_iterator(run.files.path), fs::directory_iterator()),
+              2);  // the record and the log
+  }
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    fs::create_directories(run.medium.Drive('D') / "T3");
+    ASSERT_TRUE(run.Prepare(harness::ReadFile(record)));
+    auto r = run.Install();
+    EXPECT_EQ(r.status, 1);
+    run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
+    EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3"));
+  }
+}
+
+TEST(UnattendedTest, AnIncompleteRunRecordsNothing) {
+  Unattended run("CD", "C=9000000;D=9000000");
+  harness::WriteFile(run.files / "record.txt", "drive = C\n");
+  ASSERT_TRUE(run.Prepare(std::nullopt, true));
+  harness::Key('d');
+  harness::Key(harness::kEsc);  // cancels at the confirmation
+  auto r = run.Install();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(harness::ReadFile(run.files / "record.txt"), "drive = C\n");
+}
+
+TEST(UnattendedTest, ARecordWhoseDirectoryCannotTakeAFileIsRefused) {
+  harness::TempDir dir;
+  installer::Options options;
+  options.record = (dir / "missing" / "record.txt").string();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(installer::PrepareOptions(options, true));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "installer: --record " + *options.record +
+                ": its directory cannot take a new file: No such file or directory\n");
+}
+
+}  // namespace
