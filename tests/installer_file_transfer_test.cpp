@@ -40,17 +40,25 @@ using scenario::DialogRow;
 using scenario::RowImage;
 namespace fs = std::filesystem;
 
-// The error report of FatalError on the plain screen, and status 0.
-void ExpectReport(int status, const std::string& message) {
+// The error report of FatalError on the plain screen (rows from the top), and status 0.
+void ExpectReportIn(int status, const std::vector<std::string>& rows, const std::string& message) {
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Row(1), harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(Row(2), harness::Pad(""));
-  EXPECT_EQ(Row(3), harness::Pad(message));
-  EXPECT_EQ(Row(4), harness::Pad(""));
-  EXPECT_EQ(Row(5), harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
-                                 "Programm ist nicht"));
-  EXPECT_EQ(Row(6), harness::Pad("installiert."));
-  EXPECT_EQ(Row(7), harness::Pad(""));
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(rows[1], harness::Pad(""));
+  EXPECT_EQ(rows[2], harness::Pad(message));
+  EXPECT_EQ(rows[3], harness::Pad(""));
+  EXPECT_EQ(rows[4], harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
+                                  "Programm ist nicht"));
+  EXPECT_EQ(rows[5], harness::Pad("installiert."));
+  EXPECT_EQ(rows[6], harness::Pad(""));
+}
+
+// The same on the console's screen.
+void ExpectReport(int status, const std::string& message) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 7; ++row) rows.push_back(Row(row));
+  ExpectReportIn(status, rows, message);
 }
 
 // The state CopyInstallFiles finds: started from A:\, the target C:\T3 entered, the window
@@ -303,6 +311,12 @@ class CopyScenarioTest : public ::testing::Test {
     medium.Map("C", "C=7000000");
     medium.WriteSources({9000, 5000, 4096, 3000, 1753});
     t3 = medium.Drive('C') / "T3";
+  }
+  // A child's start: a fresh machine, C: with the free bytes given, and <I> to install.
+  void StartInstalling(const char* free) {
+    harness::Boot();
+    medium.Map("C", free);
+    harness::Key('i');
   }
 };
 
@@ -599,17 +613,10 @@ ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) 
 // copied before are intact.
 TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
   medium.WriteSources({300000, 200000, 3000000, 5000, 1753});
-  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
-    harness::Boot();
-    medium.Map("C", "C=7000000");
-    harness::Key('i');
-  });
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] { StartInstalling("C=7000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE3.EXE"));
-  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Schreiben der Datei FILE3.EXE");
   EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), harness::ReadFile(medium.a / "TAVOREN3.001"));
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
   EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
@@ -625,17 +632,10 @@ TEST_F(CopyScenarioTest, AFailedWritebackIsAWriteError) {
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   ChildRun run =
       RunInChild([] { return harness::FailSyscall(SYS_sync_file_range, ENOSPC, 3, kWait); },
-                 [this] {
-                   harness::Boot();
-                   medium.Map("C", "C=70000000");
-                   harness::Key('i');
-                 });
+                 [this] { StartInstalling("C=70000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE1.EXE"));
-  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Schreiben der Datei FILE1.EXE");
   EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
 }
 
@@ -659,15 +659,10 @@ TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
   fs::remove(medium.a / "TAVOREN3.002");
   if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5))
     GTEST_SKIP() << "the host allows no device nodes";
-  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
-    harness::Boot();
-    medium.Map("C", "C=7000000");
-    harness::Key('i');
-  });
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] { StartInstalling("C=7000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Lesen der Datei A:\\TAVOREN3.002"));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Lesen der Datei A:\\TAVOREN3.002");
   EXPECT_EQ(fs::file_size(t3 / "FILE2.EXE"), 0u);
 }
 
