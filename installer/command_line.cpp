@@ -108,7 +108,9 @@ Exit status: the installer's, and what the medium's install.sh makes of it
        a bad answers file, a log that cannot be opened, a
        bad --output-fd); also --help and --version; an
        unattended run ended by a question left open
-  255  Ctrl+C, SIGTERM or SIGHUP                          install.sh: 255
+  2    the answer to --help or --version could not be
+       written (the reason on standard error)
+  255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT          install.sh: 255
   Other signals end the program as that signal does (the  install.sh: 3, as
   shell shows 128 plus the signal's number).              for 126 and 127 (the
                                                           installer not run)
@@ -116,6 +118,21 @@ Exit status: the installer's, and what the medium's install.sh makes of it
 An unknown option (an argument starting with "-") is refused; other arguments
 are ignored.
 )";
+
+// The program's own version, then the product it installs, as GNU programs print them.
+constexpr const char* kVersion = "installer " PROGRAM_VERSION
+                                 "\n"
+                                 "Installs TAVOREN V3.0 from its medium.\n";
+
+// Writes the answer and makes sure it arrived: a full disk or a closed pipe is reported.
+CommandLine Answer(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return CommandLine::kAnswered;
+  int error = errno;
+  std::fprintf(stderr, "installer: write error: %s\n",
+               error != 0 ? std::strerror(error) : "unknown cause");
+  return CommandLine::kAnswerNotWritten;
+}
 
 }  // namespace
 
@@ -208,14 +225,8 @@ bool SetOutputFd(std::string_view value, std::string& error) {
 CommandLine ReadCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return CommandLine::kAnswered;
-    }
-    if (arg == "--version") {
-      std::printf("installer (TAVOREN V3.0) %s\n", PROGRAM_VERSION);
-      return CommandLine::kAnswered;
-    }
+    if (arg == "--help" || arg == "-h") return Answer(kHelp);
+    if (arg == "--version") return Answer(kVersion);
   }
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;  // words that are no options stay ignored

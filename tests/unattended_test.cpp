@@ -12,6 +12,7 @@
 
 #include "devices/console.h"
 #include "devices/event_log.h"
+#include "devices/mouse_driver.h"
 #include "installer/main_sequence.h"
 #include "tests/installer_scenario.h"
 #include "textui/help_viewer.h"
@@ -104,7 +105,7 @@ TEST(UnattendedTest, TheLogOfACompletedRunTellsEveryStep) {
   run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
   std::string medium = devices::Quoted(run.medium.a.string());
   std::vector<std::string> expected = {
-      "start installer 3.0 (TAVOREN V3.0) medium A:\\ host=" + medium +
+      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium A:\\ host=" + medium +
           "; answers from the answers file; screen none",
       "drive C: host=" + run.Host('C') + " free=9000000 offered=yes",
       "drive D: host=" + run.Host('D') + " free=9000000 offered=yes",
@@ -264,6 +265,25 @@ TEST(UnattendedTest, KeysTypedDuringAnAnsweredRunAreThrownAwayAndF1OpensNoHelp) 
   auto r = run.Install();
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(watch.helpShown);
+  run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
+}
+
+TEST(UnattendedTest, AMouseButtonHeldDownIsNotWaitedFor) {
+  Unattended run("CD", "C=9000000;D=9000000");
+  ASSERT_TRUE(run.Prepare("drive = D\n"));
+  // Pressed once the welcome window is up, and never released.
+  struct Press : harness::Relay {
+    bool pressed = false;
+    void Drawn() override {
+      if (pressed || harness::Screen().find("Installationsprogramm für") == std::string::npos)
+        return;
+      pressed = true;
+      devices::DeliverMouse(40, 12, 1);
+    }
+  } press;
+  auto r = run.Install();
+  EXPECT_TRUE(press.pressed);
+  EXPECT_EQ(r.status, 1);
   run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
 }
 

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
 # Makes an installation medium in DIR: the launcher install.sh, the installer, the four
 # archives of the demo product T3, BESTELL.DOC and the help files. Builds what it needs in
-# BUILD_DIR first (default build/, configured here when it
-# is not yet).
+# BUILD_DIR first (default build/, configured here when it is not yet).
 #
 #   tools/make-medium.sh DIR [BUILD_DIR]
 #
 # Then install from it, from any directory:  DIR/install.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-medium=${1:?usage: tools/make-medium.sh DIR [BUILD_DIR]}
+usage() { echo "usage: tools/make-medium.sh DIR [BUILD_DIR]   a medium in DIR, built in BUILD_DIR (build/)"; }
+case ${1:-} in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  "" | -*)
+    usage >&2
+    exit 2
+    ;;
+esac
+[ $# -le 2 ] || { usage >&2; exit 2; }
+medium=$1
 build=${2:-$root/build}
+# Before the build: a directory with other files in it is refused at once.
+"$root/tools/demo/make-medium.sh" --check "$medium"
 if ! [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" --target installer T3 make_archive helpc
 # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.

@@ -5,6 +5,7 @@
 # missing archive, an existing \T3, the log line by line, a reader of standard output that
 # goes away, and the mistakes refused at start.
 build=$(cd "${1:?build directory}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux setsid
@@ -55,7 +56,7 @@ pid=$(sed -nE '1s/^[^ ]+ pid=([0-9]+) .*/\1/p' "$log")
 check "one process wrote them all" "$(grep -vc " pid=$pid " "$log")" "0"
 events "$log" >"$E2E_TMP/events"
 {
-  echo "start installer 3.0 (TAVOREN V3.0) medium A:\\ host=\"$MEDIUM\"; answers from the answers file; screen none"
+  echo "start installer $version (TAVOREN V3.0) medium A:\\ host=\"$MEDIUM\"; answers from the answers file; screen none"
   echo "drive C: host=\"$DISK_C\" free=50000000 offered=yes"
   echo "drive D: host=\"$DISK_D\" free=50000000 offered=yes"
   echo "drive E: does not exist: the scan ends there"
@@ -93,12 +94,16 @@ check "missing archive: status" "$status" "0"
 if [ $((SECONDS - start)) -le 10 ]; then ok "missing archive: ended within seconds"; else
   fail "missing archive: took $((SECONDS - start)) s"
 fi
-events "$log" | tail -3 >"$E2E_TMP/events"
-check "the failed run's log ends with the copies before, the report and the result" \
-  "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
-  "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N
-failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\"
-result status=0 not installed"
+events "$log" >"$E2E_TMP/events"
+{
+  head -7 "$E2E_TMP/want"
+  echo "copied A:\\TAVOREN3.001 to D:\\T3\\FILE1.EXE bytes=1500000 ms=N"
+  echo "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N"
+  echo "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\""
+  echo "result status=0 not installed"
+} >"$E2E_TMP/want-failed"
+check "the failed run's log, line by line" "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+  "$(cat "$E2E_TMP/want-failed")"
 expect_prefixes "$log" "failed run"
 check "missing archive: FILE3.EXE not made" "$(ls "$DISK_D/T3")" "FILE1.EXE
 FILE2.EXE"
@@ -198,6 +203,12 @@ done <<CASES
 --answers $answers --record $E2E_TMP/no/rec.txt|installer: --record $E2E_TMP/no/rec.txt: its directory cannot take a new file: No such file or directory
 |installer: needs a terminal
 CASES
+DOS_DRIVES="C=$E2E_TMP/nowhere" setsid -w "$MEDIUM/installer" --answers "$answers" --log "$log" \
+  </dev/null >"$out" 2>"$err"
+check "a drive map refused with a log: status" "$?" "0"
+check "a drive map refused with a log: the log says so" "$(events "$log")" \
+  "start refused (the reason is on standard error)
+result status=0 not installed"
 check "a word that is no option is ignored, as before" "$(
   unattended words --answers "$answers"
   echo "$status"
