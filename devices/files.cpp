@@ -313,10 +313,6 @@ File::~File() {
   GiveBack(buffer);
 }
 
-bool IsOpen(const File& file) {
-  return file.descriptor >= 0;
-}
-
 void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
   Open(file, path, recordSize, flags);
@@ -507,6 +503,21 @@ std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd, 
   return done;
 }
 
+// Up to want bytes of what the source holds read ahead, written to the destination; false when
+// the destination stored less.
+bool CopyReadAhead(File& from, File& to, std::uint64_t want, std::uint64_t& read,
+                   std::uint64_t& written) {
+  FileBuffer& ahead = *from.buffer;
+  if (ahead.mode != FileBuffer::Mode::kReading || ahead.begin >= ahead.end) return true;
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
+  std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
+  ahead.begin += n;
+  from.position += n;
+  read = n;
+  written = put;
+  return put == n;
+}
+
 }  // namespace
 
 CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
@@ -526,19 +537,9 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
   int kernelFailure = 0;
 
   // What the source holds read ahead goes first, then the kernel moves the rest.
-  FileBuffer& ahead = *from.buffer;
-  if (ahead.mode == FileBuffer::Mode::kReading && ahead.begin < ahead.end) {
-    std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
-    std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
-    ahead.begin += n;
-    from.position += n;
-    read = n;
-    written = put;
-    stop = put < n;
-  }
+  stop = !CopyReadAhead(from, to, want, read, written);
   if (!stop && read < want) {
-    if (ahead.mode == FileBuffer::Mode::kReading) DropReadAhead(from);
+    if (from.buffer->mode == FileBuffer::Mode::kReading) DropReadAhead(from);
     std::uint64_t moved = KernelCopy(from, to, want - read, stop, kernelFailure);
     read += moved;
     written += moved;

@@ -29,6 +29,13 @@ void MakeZeroDevice(const fs::path& p) {
   }
 }
 
+// A file that is not open fails the next operation with "file not open".
+bool NotOpen(File& f) {
+  IOResult();
+  FileSize(f);
+  return IOResult() == kFileNotOpen;
+}
+
 class FilesTest : public ::testing::Test {
  protected:
   harness::TempDir dir;
@@ -166,7 +173,7 @@ TEST_F(FilesTest, OpenFilesAreClosedAndFlushedWhenTheProcessEnds) {
   WriteRecords(f, "partial", 7);
   auto r = harness::Run([] { Halt(0); });
   EXPECT_TRUE(r.ended);
-  EXPECT_FALSE(IsOpen(f));
+  EXPECT_TRUE(NotOpen(f));
   EXPECT_EQ(harness::ReadFile(dir / "PARTIAL"), "partial");
 }
 
@@ -227,7 +234,7 @@ TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
   for (const Case& c : cases) {
     OpenFileToRead(f, String(std::string_view(c.path)), 86);
     EXPECT_EQ(IOResult(), c.status) << c.path;
-    EXPECT_FALSE(IsOpen(f)) << c.path;
+    EXPECT_TRUE(NotOpen(f)) << c.path;
   }
   EXPECT_EQ(harness::ReadFile(dir / "HELP.HIX"), "index");
 }
@@ -301,7 +308,7 @@ TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
     File f;
     CreateFile(f, String(std::string_view(name)), 1);
     EXPECT_EQ(IOResult(), kAccessDenied) << name;
-    EXPECT_FALSE(IsOpen(f)) << name;
+    EXPECT_TRUE(NotOpen(f)) << name;
     OpenToReplace(f, String(std::string_view(name)), 1);
     EXPECT_EQ(IOResult(), kAccessDenied) << name;
   }
