@@ -187,7 +187,8 @@ TEST(HelpCompilerTest, WarnsExactlyWhenTheViewerCutsTheTitle) {
     harness::WriteFile(dir / "HELP.HLP", r.text);
     harness::WriteFile(dir / "INSTALL", "");
     harness::StartUI();
-    harness::MapDrives("A=" + dir.path.string(), "", (dir / "INSTALL").string(), dir.path.string());
+    harness::MapDrives("A=" + dir.path.string() + ";C=" + dir.path.string(), "",
+                       (dir / "INSTALL").string(), dir.path.string());
     std::string shown = " Hilfe: " + title.substr(0, c.shown);
     harness::Do([shown, title, c] {
       std::string row = harness::Row(2);
