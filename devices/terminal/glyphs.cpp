@@ -72,13 +72,17 @@ char PlainStandIn(std::uint8_t c) {
   return kHighStandIns[c - 0x80];
 }
 
+bool UnicodeGlyphs(const TerminalCaps& caps) {
+  return caps.codeSet == CodeSet::kUtf8 || caps.decodesUtf8;
+}
+
 GlyphTable MakeGlyphs(const TerminalCaps& caps) {
   GlyphTable table;
   for (int c = 0; c < 256; ++c) {
     Glyph& g = table[c];
     auto byte = static_cast<std::uint8_t>(c);
     char32_t cp = kCp437ToUnicode[byte];
-    if (caps.codeSet == CodeSet::kUtf8) {
+    if (UnicodeGlyphs(caps)) {
       std::string s;
       AppendUtf8(s, cp);
       g.length = static_cast<std::uint8_t>(s.size());

@@ -18,6 +18,10 @@ struct Glyph {
 
 using GlyphTable = std::array<Glyph, 256>;
 
+// Whether the terminal gets Unicode glyphs in UTF-8: where the locale's code set is UTF-8 or
+// the terminal said that it decodes UTF-8.
+bool UnicodeGlyphs(const TerminalCaps& caps);
+
 // The glyph of every code page 437 byte for this terminal.
 GlyphTable MakeGlyphs(const TerminalCaps& caps);
 
