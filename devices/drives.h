@@ -40,7 +40,8 @@ std::int32_t DiskFree(std::uint8_t drive);
 void ChangeDir(const String& path);
 void MakeDir(const String& path);
 
-// The current directory of the current drive as a full DOS path, e.g. "C:\T3".
+// The current directory of the current drive as a full DOS path, e.g. "C:\T3". For the tests,
+// which check where the program stays; its host path is ResolvePath's.
 String CurrentDirectory();
 
 // The program's own file as a full DOS path, e.g. "A:\INSTALLER".
@@ -48,7 +49,8 @@ String ProgramPath();
 
 // A DOS path resolved to a host path inside its drive's directory. Each existing name is
 // matched exactly first, then without regard to case; the missing rest is kept as given.
-// Fails with an I/O status code (15 invalid drive, 3 path not found).
+// Fails with an I/O status code only for a drive that does not exist (15 invalid drive); a
+// missing directory on the way shows in parentExists.
 struct Resolved {
   std::uint16_t failure = 0;
   std::string hostPath;

@@ -152,7 +152,7 @@ void LogResult(std::uint8_t status) {
   LogEvent("result status=" + std::to_string(status) + " " + meaning);
 }
 
-void NoteAfterRestore(std::string note) {
+void NoteAfterRestore(const std::string& note) {
   notes += note + "\n";
 }
 

@@ -44,7 +44,7 @@ void NoteOutcome(const char* meaning);
 void LogResult(std::uint8_t status);
 
 // A line for standard error, written once the terminal has been given back.
-void NoteAfterRestore(std::string note);
+void NoteAfterRestore(const std::string& note);
 // Writes those notes, and one for each channel that failed to take a line, on standard error.
 // Called by the backends on the way out, after the terminal has been given back.
 void WriteChannelNotes();

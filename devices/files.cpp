@@ -280,7 +280,21 @@ int OpenForReplacing(int dir, const char* name) {
     }
     bool notRegular;
     int fd = OpenRegular(dir, name, O_RDWR | O_NOFOLLOW, notRegular);
-    if (fd >= 0 || errno != ELOOP) return fd;
+    if (fd < 0) {
+      if (errno != ELOOP) return -1;
+      continue;
+    }
+    // A second name made between the look and the open shows on the open file: replaced as
+    // well. One made after this look still races; only a new file per copy would close that.
+    if (fstat(fd, &st) != 0) {
+      int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    if (st.st_nlink <= 1) return fd;
+    ::close(fd);
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return -1;
   }
   errno = EBUSY;
   return -1;
@@ -297,10 +311,6 @@ File::~File() {
     Unlink(*this);
   }
   GiveBack(buffer);
-}
-
-bool IsOpen(const File& file) {
-  return file.descriptor >= 0;
 }
 
 void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
@@ -493,6 +503,21 @@ std::uint64_t KernelCopy(File& from, File& to, std::uint64_t want, bool& atEnd, 
   return done;
 }
 
+// Up to want bytes of what the source holds read ahead, written to the destination; false when
+// the destination stored less.
+bool CopyReadAhead(File& from, File& to, std::uint64_t want, std::uint64_t& read,
+                   std::uint64_t& written) {
+  FileBuffer& ahead = *from.buffer;
+  if (ahead.mode != FileBuffer::Mode::kReading || ahead.begin >= ahead.end) return true;
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
+  std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
+  ahead.begin += n;
+  from.position += n;
+  read = n;
+  written = put;
+  return put == n;
+}
+
 }  // namespace
 
 CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
@@ -512,19 +537,9 @@ CopyCount CopyRecords(File& from, File& to, std::uint32_t count) {
   int kernelFailure = 0;
 
   // What the source holds read ahead goes first, then the kernel moves the rest.
-  FileBuffer& ahead = *from.buffer;
-  if (ahead.mode == FileBuffer::Mode::kReading && ahead.begin < ahead.end) {
-    std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(want, ahead.end - ahead.begin));
-    std::size_t put = WriteBytes(to, ahead.data + ahead.begin, n);
-    ahead.begin += n;
-    from.position += n;
-    read = n;
-    written = put;
-    stop = put < n;
-  }
+  stop = !CopyReadAhead(from, to, want, read, written);
   if (!stop && read < want) {
-    if (ahead.mode == FileBuffer::Mode::kReading) DropReadAhead(from);
+    if (from.buffer->mode == FileBuffer::Mode::kReading) DropReadAhead(from);
     std::uint64_t moved = KernelCopy(from, to, want - read, stop, kernelFailure);
     read += moved;
     written += moved;

@@ -38,7 +38,8 @@ void OpenFile(File& file, const String& path, std::uint32_t recordSize);
 // Opens an existing regular file read-only, whatever FileMode says. Anything else (a
 // directory, FIFO, device) fails as access denied without being opened.
 void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize);
-// Creates a file, or truncates an existing one, for reading and writing.
+// Creates a file, or truncates an existing one, for reading and writing. The program itself
+// replaces files with OpenToReplace; this one is for the tests' fixtures.
 void CreateFile(File& file, const String& path, std::uint32_t recordSize);
 // CreateFile without the truncation, so that the caller can look before it cuts: an existing
 // regular file opens as it is. A link at the name itself is never written through: it is
@@ -77,8 +78,6 @@ bool AtEndOfFile(File& file);
 // The size in whole records; 0 (and a failure) when not open.
 std::int64_t FileSize(File& file);
 void CloseFile(File& file);
-
-bool IsOpen(const File& file);
 
 // Closes every open file, as the end of the process does.
 void CloseAllFiles();

@@ -12,7 +12,7 @@ void* GetMem(std::uint32_t bytes);
 // Frees a block allocated with GetMem, given its size.
 void FreeMem(void* block, std::uint32_t bytes);
 inline constexpr std::uint32_t kDefaultHeapBudget = 16u << 20;  // generous
-// The heap's size; blocks in use still count against it.
+// The heap's size; blocks in use still count against it. For the out-of-memory tests.
 void SetHeapBudget(std::uint32_t bytes);
 // A heap of this size with nothing in use (blocks still held are forgotten, not freed).
 void ResetHeap(std::uint32_t budget = kDefaultHeapBudget);

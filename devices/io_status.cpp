@@ -55,6 +55,8 @@ std::uint16_t DosCodeForErrno(int error, bool writing) {
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
+    case ENOMEM:
+      return kInsufficientMemory;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:

@@ -10,6 +10,7 @@ inline constexpr std::uint16_t kPathNotFound = 3;
 inline constexpr std::uint16_t kTooManyOpenFiles = 4;
 inline constexpr std::uint16_t kAccessDenied = 5;
 inline constexpr std::uint16_t kInvalidHandle = 6;
+inline constexpr std::uint16_t kInsufficientMemory = 8;
 inline constexpr std::uint16_t kInvalidDrive = 15;
 inline constexpr std::uint16_t kReadError = 100;
 inline constexpr std::uint16_t kWriteError = 101;

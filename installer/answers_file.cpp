@@ -27,8 +27,14 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
 std::string Quote(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted += '"';
+  quoted += s;
+  quoted += '"';
+  return quoted;
 }
 
 enum Key { kDrive, kExisting, kMissing, kKeys };

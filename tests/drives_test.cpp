@@ -66,12 +66,23 @@ TEST_F(DrivesTest, PathsNeverLeaveTheirDrive) {
 }
 
 TEST_F(DrivesTest, ChangeDirWithDosSemantics) {
+  File f;
   ChangeDir("C:\\Games"_cp);
   EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES");
   ChangeDir("old"_cp);  // relative to the current directory
   EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(ToUtf8(CurrentDirectory()), "C:\\GAMES\\OLD");
+  // Up one level at a time: from the first level to the root, and no further.
+  for (const char* up : {"C:\\GAMES", "C:\\", "C:\\"}) {
+    ChangeDir(".."_cp);
+    EXPECT_EQ(IOResult(), 0);
+    EXPECT_EQ(ToUtf8(CurrentDirectory()), up);
+    OpenFile(f, "Games\\Readme.TXT"_cp, 1);  // relative names start there
+    EXPECT_EQ(IOResult(), std::string_view(up) == "C:\\" ? 0 : kPathNotFound) << up;
+  }
+  ChangeDir("Games\\Old"_cp);
+  EXPECT_EQ(IOResult(), 0);
 
   ChangeDir("Q:\\"_cp);  // an invalid drive changes nothing
   EXPECT_EQ(IOResult(), kInvalidDrive);

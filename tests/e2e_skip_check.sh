@@ -22,7 +22,8 @@ done
 fail=0
 scripts=0
 for script in "$here"/e2e/*_e2e.sh; do
-  grep -q 'tmux_lib.sh' "$script" || continue
+  # The ones that run in tmux (a test may use the shared helpers without it).
+  grep -qE '^e2e_require .*\btmux\b' "$script" || continue
   scripts=$((scripts + 1))
   name=${script##*/}
   for ci in "" true; do

@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "devices/drives.h"
 #include "devices/io_status.h"
 #include "devices/process.h"
+#include "tests/harness/faults.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -25,6 +27,13 @@ void MakeZeroDevice(const fs::path& p) {
   if (!harness::MakeDevice(p, 1, 5)) {
     ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0) << p;
   }
+}
+
+// A file that is not open fails the next operation with "file not open".
+bool NotOpen(File& f) {
+  IOResult();
+  FileSize(f);
+  return IOResult() == kFileNotOpen;
 }
 
 class FilesTest : public ::testing::Test {
@@ -164,7 +173,7 @@ TEST_F(FilesTest, OpenFilesAreClosedAndFlushedWhenTheProcessEnds) {
   WriteRecords(f, "partial", 7);
   auto r = harness::Run([] { Halt(0); });
   EXPECT_TRUE(r.ended);
-  EXPECT_FALSE(IsOpen(f));
+  EXPECT_TRUE(NotOpen(f));
   EXPECT_EQ(harness::ReadFile(dir / "PARTIAL"), "partial");
 }
 
@@ -225,7 +234,7 @@ TEST_F(FilesTest, OpenToReadTakesOnlyRegularFilesAndNeverWrites) {
   for (const Case& c : cases) {
     OpenFileToRead(f, String(std::string_view(c.path)), 86);
     EXPECT_EQ(IOResult(), c.status) << c.path;
-    EXPECT_FALSE(IsOpen(f)) << c.path;
+    EXPECT_TRUE(NotOpen(f)) << c.path;
   }
   EXPECT_EQ(harness::ReadFile(dir / "HELP.HIX"), "index");
 }
@@ -265,6 +274,29 @@ TEST_F(FilesTest, CreatingNeverWritesThroughALinkAtTheName) {
   EXPECT_EQ(harness::ReadFile(elsewhere / "t3" / "FILE1.EXE"), "archive");
 }
 
+// A second name made for an existing destination between the look at it and its open (here
+// just before the open) shows on the open file: the name gets a file of its own, and the other
+// name keeps what it showed.
+TEST_F(FilesTest, ASecondNameMadeBeforeTheOpenIsNotWrittenThrough) {
+  harness::WriteFile(dir / "FILE1.EXE", "the old installation");
+  bool made = false;
+  harness::BeforeOpenAt linking([&](const char* name) {
+    if (made || std::string_view(name) != "FILE1.EXE") return;
+    made = true;
+    fs::create_hard_link(dir / "FILE1.EXE", dir / "KEPT");
+  });
+  File f;
+  OpenToReplace(f, "C:\\FILE1.EXE"_cp, 1);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_TRUE(made);
+  TruncateFile(f);
+  EXPECT_EQ(WriteRecords(f, "archive", 7), 7u);
+  CloseFile(f);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(harness::ReadFile(dir / "FILE1.EXE"), "archive");
+  EXPECT_EQ(harness::ReadFile(dir / "KEPT"), "the old installation");
+}
+
 // An existing FIFO, device or directory where a file is to be made: access denied, nothing
 // opened (a FIFO would block the writes, a device swallow them), nothing changed.
 TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
@@ -276,7 +308,7 @@ TEST_F(FilesTest, CreatingOverAFileThatIsNotRegularFails) {
     File f;
     CreateFile(f, String(std::string_view(name)), 1);
     EXPECT_EQ(IOResult(), kAccessDenied) << name;
-    EXPECT_FALSE(IsOpen(f)) << name;
+    EXPECT_TRUE(NotOpen(f)) << name;
     OpenToReplace(f, String(std::string_view(name)), 1);
     EXPECT_EQ(IOResult(), kAccessDenied) << name;
   }

@@ -91,6 +91,7 @@ TEST_F(FileTransferTest, FileBarRunsOneBlockAheadAndTheCopyIsExact) {
       {4096, {31, 61}},
       {5000, {25, 50, 61}},
       {3 * 61 * 2048, OneToFull()},  // a kernel-copied run: each fill once
+      {61 * 2048, OneToFull()},      // the first block fills a cell at once
   };
   for (const Case& c : cases) {
     harness::WriteFile(medium.a / "SRC.BIN", scenario::Content(7, c.size));

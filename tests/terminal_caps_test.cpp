@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "devices/terminal/glyphs.h"
+
 namespace {
 
 using namespace devices::terminal;
@@ -106,6 +108,26 @@ TEST_F(Environment, TheLocalesCodeSetComesWithTheDescription) {
     ASSERT_TRUE(LoadCaps(c.term, -1, caps, error)) << error;
     EXPECT_EQ(caps.codeSet, c.set) << c.term << " " << c.lang;
   }
+}
+
+// The entries as the terminfo database has them: ansi wraps at once, cannot hide its cursor,
+// inserts with a parameter, and its line-drawing table is code page 437 bytes, which LANG=C
+// does not have; vt100's table is ASCII letters.
+TEST_F(Environment, WhatTheCornersAndTheLineDrawingNeedFromTheEntry) {
+  setenv("LANG", "C", 1);
+  TerminalCaps ansi, vt100;
+  std::string error;
+  ASSERT_TRUE(LoadCaps("ansi", -1, ansi, error)) << error;
+  EXPECT_TRUE(ansi.autoMargin);
+  EXPECT_FALSE(ansi.eatNewline);
+  EXPECT_EQ(ansi.civis, "");
+  EXPECT_EQ(ansi.insertCharacter, "\x1b[1@");
+  EXPECT_EQ(ansi.clearToEnd, "\x1b[K");
+  EXPECT_EQ(ChooseGlyphs(ansi), GlyphChoice::kPlain);
+  EXPECT_EQ(ChooseGlyphs(ansi, true), GlyphChoice::kUnicode);
+  ASSERT_TRUE(LoadCaps("vt100", -1, vt100, error)) << error;
+  EXPECT_TRUE(vt100.eatNewline);
+  EXPECT_EQ(ChooseGlyphs(vt100), GlyphChoice::kLineDrawing);
 }
 
 }  // namespace

@@ -104,6 +104,67 @@ TEST(Glyphs, OtherSetsGiveTheLineDrawingSetAndAsciiStandIns) {
   EXPECT_EQ(s.set, std::string(kRow.size(), ' '));
 }
 
+// ansi's line-drawing table (in the terminfo entry as ncurses-base has it): code page 437
+// bytes, and control bytes for the arrows.
+TerminalCaps AnsiEntry(CodeSet set) {
+  TerminalCaps caps = AnsiCaps(8, false);
+  caps.codeSet = set;
+  caps.smacs = "\x1b[11m";
+  caps.rmacs = "\x1b[10m";
+  caps.acs.fill(0);
+  const std::string_view acsc =
+      "+\x10,\x11-\x18.\x19"
+      "0\xDB`\x04"
+      "a\xB1"
+      "f\xF8g\xF1h\xB0j\xD9k\xBFl\xDAm\xC0n\xC5o~p\xC4q\xC4"
+      "r\xC4s_t\xC3u\xB4v\xC1w\xC2x\xB3y\xF3z\xF2{\xE3|\xD8}\x9C~\xFE";
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
+    caps.acs[static_cast<unsigned char>(acsc[i])] = acsc[i + 1];
+  return caps;
+}
+
+// The line-drawing table only where the code set has every byte it would send.
+TEST(Glyphs, TheLineDrawingSetOnlyWhereTheCodeSetHasItsBytes) {
+  struct Case {
+    const char* name;
+    TerminalCaps caps;
+    bool decodesUtf8;
+    GlyphChoice choice;
+  };
+  TerminalCaps noSet = AnsiCaps(8, false);
+  noSet.smacs.clear();
+  TerminalCaps latinVt100 = AnsiCaps(8, false);
+  latinVt100.codeSet = CodeSet::kLatin1;
+  const Case cases[] = {
+      {"UTF-8 locale", AnsiCaps(8, true), false, GlyphChoice::kUnicode},
+      {"a terminal that decodes UTF-8", AnsiCaps(8, false), true, GlyphChoice::kUnicode},
+      {"ansi, ASCII", AnsiEntry(CodeSet::kOther), false, GlyphChoice::kPlain},
+      {"ansi, Latin-1 (a C1 byte for the pound sign)", AnsiEntry(CodeSet::kLatin1), false,
+       GlyphChoice::kPlain},
+      {"ansi in a terminal that decodes UTF-8", AnsiEntry(CodeSet::kOther), true,
+       GlyphChoice::kUnicode},
+      {"VT100 letters, ASCII", AnsiCaps(8, false), false, GlyphChoice::kLineDrawing},
+      {"VT100 letters, Latin-1", latinVt100, false, GlyphChoice::kLineDrawing},
+      {"no line-drawing set", noSet, false, GlyphChoice::kPlain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseGlyphs(c.caps, c.decodesUtf8), c.choice);
+  }
+}
+
+// ansi with LANG=C: frames and shades from ASCII, every byte one the code set has, so that
+// no terminal drops a byte and shifts the row.
+TEST(Glyphs, AnsiWithoutUtf8DrawsFramesFromAscii) {
+  for (CodeSet set : {CodeSet::kOther, CodeSet::kLatin1}) {
+    Shown s = Show(MakeGlyphs(AnsiEntry(set)), "\xB0\xC9\xCD\xBB\xDA\xC4\xBF\xB3\xDB");
+    EXPECT_EQ(s.bytes, "#+=++-+|#");
+    EXPECT_EQ(s.set, std::string(9, ' '));
+  }
+  Shown u = Show(MakeGlyphs(AnsiEntry(CodeSet::kOther), true), "\xC9\xCD\xBB");
+  EXPECT_EQ(u.bytes, "╔═╗");
+}
+
 TEST(Glyphs, NoLatinSetSendsAControlByteOrAnythingAboveAscii) {
   for (CodeSet set : {CodeSet::kLatin1, CodeSet::kLatin9, CodeSet::kOther}) {
     TerminalCaps caps = AnsiCaps(8, false);

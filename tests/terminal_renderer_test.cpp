@@ -621,7 +621,10 @@ TEST_F(RendererTest, PlainLinesAreFittedToASmallWindow) {
   ScreenBuffer b = Filled(0xB0, 0x71);
   Put(b, 5, 3, "\xC9\xCD\xCD\xCD\xBB", 0x30);  // fits: stays as it is
   Put(b, 5, 4, "\xBA Dieser Text ist zu lang f\x81r das Fenster \xBA", 0x30);
-  Put(b, 5, 5, "\xC8" + std::string(40, '\xCD') + "\xBC", 0x30);  // only a frame
+  std::string frame(42, '\xCD');  // only a frame
+  frame.front() = '\xC8';
+  frame.back() = '\xBC';
+  Put(b, 5, 5, frame, 0x30);
   EXPECT_EQ(PlainLines(r, b),
             "    ╔═══╗\r\n"
             "Dieser Text ist zu lang für\r\n"

@@ -18,8 +18,9 @@ StatusEntry* StatusStack = nullptr;
 void WriteAt(std::uint8_t column, std::uint8_t row, const devices::String& text) {
   devices::MouseHide();
   if (column >= 1 && column <= devices::kColumns && row >= 1 && row <= devices::kRows) {
+    const std::size_t cellsLeft = devices::kColumns - column + 1;
     devices::GotoXY(column, row);
-    devices::Write(text.view().substr(0, static_cast<std::size_t>(devices::kColumns - column + 1)));
+    devices::Write(text.view().substr(0, cellsLeft));
   }
   devices::MouseShow();
   ParkCursor();

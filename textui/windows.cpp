@@ -72,7 +72,7 @@ void OpenWindowInColours(std::int16_t id, std::uint8_t x1, std::uint8_t y1, std:
   while (*tail) tail = &(*tail)->next;
   *tail = saved;
 
-  const FrameCharSet& f = FrameChars[static_cast<std::size_t>(style)];
+  const FrameCharSet& f = FrameChars[static_cast<std::uint8_t>(style)];
   int w = x2 - x1 - 1;
   devices::TextColor(fore);
   devices::TextBackground(back);

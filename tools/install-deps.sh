@@ -63,6 +63,9 @@ fuzzer_links() {
 # The terminfo entries beyond the few every system has (for the sweep over all terminals).
 has_terminfo_entries() { infocmp putty-sco >/dev/null 2>&1; }
 
+# The fixed font with box-drawing characters that the xterm test asks for.
+has_fixed_font() { [ -e /usr/share/fonts/X11/misc/6x13.pcf.gz ]; }
+
 # Each need: its group, the package, the check, why.
 needs=(
   "demo|g++|cxx20|a C++20 compiler"
@@ -80,6 +83,9 @@ needs=(
   "tests|xvfb|has Xvfb|a real xterm"
   "tests|xterm|has xterm|a real xterm"
   "tests|xdotool|has xdotool|a real xterm"
+  "tests|x11-utils|has xwininfo|a real xterm"
+  "tests|xfonts-base|has_fixed_font|a real xterm's font"
+  "tests|imagemagick|has import|a real xterm's screenshot"
   "tests|ansible-core|has ansible-playbook|the Ansible example"
   "tests|xorriso|has xorriso|the medium as an image"
   "tests|xxhash|has xxh128sum|the checksum list's check"

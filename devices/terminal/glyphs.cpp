@@ -72,17 +72,38 @@ char PlainStandIn(std::uint8_t c) {
   return kHighStandIns[c - 0x80];
 }
 
-bool UnicodeGlyphs(const TerminalCaps& caps) {
-  return caps.codeSet == CodeSet::kUtf8 || caps.decodesUtf8;
+namespace {
+
+// Whether a byte is a printable character of the code set: ASCII, and the Latin sets' upper
+// half above their control characters.
+bool Printable(CodeSet set, unsigned char b) {
+  if (b >= 0x20 && b < 0x7F) return true;
+  return (set == CodeSet::kLatin1 || set == CodeSet::kLatin9) && b >= 0xA0;
 }
 
-GlyphTable MakeGlyphs(const TerminalCaps& caps) {
+}  // namespace
+
+GlyphChoice ChooseGlyphs(const TerminalCaps& caps, bool terminalDecodesUtf8) {
+  if (caps.codeSet == CodeSet::kUtf8 || terminalDecodesUtf8) return GlyphChoice::kUnicode;
+  if (caps.smacs.empty()) return GlyphChoice::kPlain;
+  bool any = false;
+  for (const LetterBytes& l : kLetterBytes) {
+    char mapped = caps.acs[static_cast<unsigned char>(l.letter)];
+    if (mapped == 0) continue;
+    if (!Printable(caps.codeSet, static_cast<unsigned char>(mapped))) return GlyphChoice::kPlain;
+    any = true;
+  }
+  return any ? GlyphChoice::kLineDrawing : GlyphChoice::kPlain;
+}
+
+GlyphTable MakeGlyphs(const TerminalCaps& caps, bool terminalDecodesUtf8) {
+  GlyphChoice choice = ChooseGlyphs(caps, terminalDecodesUtf8);
   GlyphTable table;
   for (int c = 0; c < 256; ++c) {
     Glyph& g = table[c];
     auto byte = static_cast<std::uint8_t>(c);
     char32_t cp = kCp437ToUnicode[byte];
-    if (UnicodeGlyphs(caps)) {
+    if (choice == GlyphChoice::kUnicode) {
       std::string s;
       AppendUtf8(s, cp);
       g.length = static_cast<std::uint8_t>(s.size());
@@ -95,7 +116,7 @@ GlyphTable MakeGlyphs(const TerminalCaps& caps) {
       g.bytes[0] = static_cast<char>(latin);
       continue;
     }
-    char letter = LineDrawingLetter(byte);
+    char letter = choice == GlyphChoice::kLineDrawing ? LineDrawingLetter(byte) : 0;
     char mapped = letter != 0 ? caps.acs[static_cast<unsigned char>(letter)] : 0;
     if (mapped != 0) {
       g.bytes[0] = mapped;

@@ -18,12 +18,16 @@ struct Glyph {
 
 using GlyphTable = std::array<Glyph, 256>;
 
-// Whether the terminal gets Unicode glyphs in UTF-8: where the locale's code set is UTF-8 or
-// the terminal said that it decodes UTF-8.
-bool UnicodeGlyphs(const TerminalCaps& caps);
+// Which glyphs a terminal gets: Unicode where the locale's code set is UTF-8 or the terminal
+// has been found to decode UTF-8 itself; otherwise the Latin set's own characters, with frames
+// and shades from the terminal's line-drawing set only where every byte that set sends for
+// them is one the code set has (ansi's set is code page 437 bytes, which ASCII lacks and a
+// UTF-8 terminal drops); otherwise plain ASCII stand-ins.
+enum class GlyphChoice { kUnicode, kLineDrawing, kPlain };
+GlyphChoice ChooseGlyphs(const TerminalCaps& caps, bool terminalDecodesUtf8 = false);
 
 // The glyph of every code page 437 byte for this terminal.
-GlyphTable MakeGlyphs(const TerminalCaps& caps);
+GlyphTable MakeGlyphs(const TerminalCaps& caps, bool terminalDecodesUtf8 = false);
 
 // The VT100 line-drawing letter that stands for a code page 437 byte ('q' for both horizontal
 // lines ...), or 0.

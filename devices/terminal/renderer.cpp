@@ -24,7 +24,7 @@ constexpr std::uint8_t kPlainAttribute = 0x07;
 constexpr std::uint8_t kPlainBrightAttribute = 0x0F;
 
 bool UsesLineDrawing(const Renderer& r) {
-  return r.caps.codeSet != CodeSet::kUtf8 && !r.caps.smacs.empty();
+  return r.linesFromLineDrawingSet;
 }
 
 // A terminal that wraps as soon as its last column is written (automatic margins without the
@@ -259,7 +259,7 @@ Style StyleFor(std::uint8_t a, const TerminalCaps& caps) {
 
 void SetUpRenderer(Renderer& r, const TerminalCaps& caps, int width, int height) {
   r.caps = caps;
-  r.glyphs = MakeGlyphs(caps);
+  SetGlyphs(r, false);
   for (int a = 0; a < 256; ++a) r.styles[a] = StyleFor(static_cast<std::uint8_t>(a), caps);
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column)
@@ -268,6 +268,13 @@ void SetUpRenderer(Renderer& r, const TerminalCaps& caps, int width, int height)
   for (int c = 0; c < 8; ++c) r.backgrounds[c] = Expand(caps.setab, c);
   r.resetClearsLineDrawing = !caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos;
   Resize(r, width, height);
+}
+
+void SetGlyphs(Renderer& r, bool terminalDecodesUtf8) {
+  r.glyphs = MakeGlyphs(r.caps, terminalDecodesUtf8);
+  r.linesFromLineDrawingSet =
+      ChooseGlyphs(r.caps, terminalDecodesUtf8) == GlyphChoice::kLineDrawing;
+  Invalidate(r);
 }
 
 void Invalidate(Renderer& r) {

@@ -41,7 +41,8 @@ struct Renderer {
   std::array<std::string, kCells> moves;  // cursor to each cell
   std::array<std::string, 16> foregrounds;
   std::array<std::string, 8> backgrounds;
-  bool resetClearsLineDrawing = false;  // sgr0 also selects the normal character set
+  bool resetClearsLineDrawing = false;   // sgr0 also selects the normal character set
+  bool linesFromLineDrawingSet = false;  // some glyph is sent in the line-drawing set
 
   int width = kColumns, height = kRows;  // the terminal's size
   bool small = false;                    // too small for the screen: the notice is shown
@@ -64,6 +65,10 @@ struct Renderer {
 
 // Prepares the renderer for a terminal of the given size; the first Render paints all.
 void SetUpRenderer(Renderer& r, const TerminalCaps& caps, int width, int height);
+
+// The glyphs for the terminal, by ChooseGlyphs; where the terminal turns out to decode UTF-8
+// itself, Unicode ones from then on. The next Render paints all.
+void SetGlyphs(Renderer& r, bool terminalDecodesUtf8);
 
 // The terminal's content is unknown (after a stop, a resize): the next Render clears it and
 // paints every cell.

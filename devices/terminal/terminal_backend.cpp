@@ -163,10 +163,8 @@ struct TerminalBackend final : Backend {
   // UTF-8, and Alt as Esc where it is xterm.
   void ApplyProbe() {
     probeApplied = true;
-    if (DecodesUtf8(probe) && !UnicodeGlyphs(caps)) {
-      caps.decodesUtf8 = renderer.caps.decodesUtf8 = true;
-      renderer.glyphs = MakeGlyphs(renderer.caps);
-      Invalidate(renderer);
+    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
+      SetGlyphs(renderer, true);
       lastWordsReady = false;
       decoder.codeSet = CodeSet::kUtf8;  // it sends what it decodes
     }

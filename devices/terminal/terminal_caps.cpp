@@ -167,18 +167,25 @@ TerminalCaps AnsiCaps(int colours, bool utf8) {
 #pragma GCC diagnostic pop
 #endif
 
+namespace {
+// An unknown terminal is almost always an ANSI one.
+TerminalCaps UnknownTerminalCaps(const char* term, CodeSet codeSet) {
+  TerminalCaps caps = AnsiCaps(8);
+  caps.codeSet = codeSet;
+  caps.name = term != nullptr ? term : "";
+  caps.noColor = NoColorSet();
+  caps.xtermLike = caps.name.rfind("xterm", 0) == 0;
+  return caps;
+}
+}  // namespace
+
 bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) {
   CodeSet codeSet = LocaleCodeSet();
   int status = 0;
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &status) != 0) {
     // A description found but refused (a generic one) is kept all the same.
     if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
-    // An unknown terminal is almost always an ANSI one.
-    caps = AnsiCaps(8);
-    caps.codeSet = codeSet;
-    caps.name = term != nullptr ? term : "";
-    caps.noColor = NoColorSet();
-    caps.xtermLike = caps.name.rfind("xterm", 0) == 0;
+    caps = UnknownTerminalCaps(term, codeSet);
     return true;
   }
   caps = TerminalCaps{};

@@ -55,9 +55,6 @@ struct TerminalCaps {
   std::string mouseKey;  // kmous: how a mouse report starts, where the description says
   // The locale's character set, in which the terminal shows text and sends what is typed.
   CodeSet codeSet = CodeSet::kUtf8;
-  // The terminal said that it decodes UTF-8 (at start, by where its cursor went), whatever
-  // the locale says.
-  bool decodesUtf8 = false;
 };
 
 // Whether the screen is shown the way a monochrome display shows it (fewer than 8 colours,

@@ -5,6 +5,7 @@
 # mouse pointer drawn inverted.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux
 demo="$build/tests/uidemo"
 
@@ -120,8 +121,28 @@ check "ansi: the cursor on the status line's last cell" \
 tm send-keys -t 0 x
 check "ansi: ends with its status" "$(exit_status)" 7
 
-# vt220 says nothing of the mouse: the probe's answer is waited for before the first screen,
-# which then comes in Unicode at once (tmux decodes UTF-8).
+# ansi with LANG=C: its line-drawing table is code page 437 bytes, which ASCII lacks and a
+# UTF-8 terminal drops. tmux answers the start-up probe as a terminal that decodes UTF-8, and
+# ansi says nothing of the mouse, so the answer is waited for before the first screen: the
+# frames come in Unicode at once, every row in place. (A terminal that does not answer gets
+# them from ASCII: the glyph tests.)
+e2e_start LANG=C LC_ALL= TERM=ansi "$demo"
+expect_screen "ansi, LANG=C: the program is up" "Grüße aus dem Testprogramm"
+parse_cells
+check "ansi, LANG=C: row 5, the frame in place" "$(row_cells 5)" \
+  "11*░|34|47| 1*╔|30|46| 55*═|30|46| 1*╗|30|46| 12*░|34|47|"
+check "ansi, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "║ Grüße aus dem "
+tm send-keys -t 0 x
+check "ansi, LANG=C: ends with its status" "$(exit_status)" 7
+# The installer's welcome window there: its title where it belongs, not moved left.
+make_medium "$build" 3000 1000 2048 0 || exit 1
+start_installer LANG=C LC_ALL= TERM=ansi "$MEDIUM/installer"
+expect_screen "ansi, LANG=C: the welcome window" "Installationsprogramm"
+check "ansi, LANG=C: the title from column 21" "$(screen_text 4 1 28)" \
+  "░░░░░░║             Installa"
+tm send-keys -t 0 Escape
+
+# vt220 says nothing of the mouse either: the first screen comes in Unicode at once.
 e2e_start LANG=C LC_ALL= TERM=vt220 "$demo"
 expect_screen "vt220, LANG=C: the program is up" "Grüße aus dem Testprogramm"
 check "vt220, LANG=C: no padding on the screen" "$(screen | grep -c '\$<')" 0

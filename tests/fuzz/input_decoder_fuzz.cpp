@@ -96,13 +96,17 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
 }
 
 // Key strings as an xterm's description gives them, with one that is a prefix of another.
-std::vector<std::pair<std::string, Keystroke>> KeyStrings() {
+std::vector<devices::terminal::KeyString> KeyStrings() {
   namespace scan = devices::scan;
-  return {{"\x1bOP", {0, scan::F(1)}},         {"\x1bOQ", {0, scan::F(2)}},
-          {"\x1b[15~", {0, scan::F(5)}},       {"\x1b[17~", {0, scan::F(6)}},
-          {"\x1b[1;2P", {0, scan::ShiftF(1)}}, {"\x1b[H", {0, scan::kHome}},
-          {"\x1b[2~", {0, scan::kIns}},        {"\x1b[3~", {0, scan::kDel}},
-          {"\x1b[Z", {0, scan::kShiftTab}},    {"\x1bOA", {0, scan::kUp}}};
+  const std::pair<const char*, Keystroke> strings[] = {
+      {"\x1bOP", {0, scan::F(1)}},         {"\x1bOQ", {0, scan::F(2)}},
+      {"\x1b[15~", {0, scan::F(5)}},       {"\x1b[17~", {0, scan::F(6)}},
+      {"\x1b[1;2P", {0, scan::ShiftF(1)}}, {"\x1b[H", {0, scan::kHome}},
+      {"\x1b[2~", {0, scan::kIns}},        {"\x1b[3~", {0, scan::kDel}},
+      {"\x1b[Z", {0, scan::kShiftTab}},    {"\x1bOA", {0, scan::kUp}}};
+  std::vector<devices::terminal::KeyString> keys;
+  for (const auto& [bytes, key] : strings) keys.push_back({bytes, key});
+  return keys;
 }
 
 [[noreturn]] void Fail(const char* what, const std::string& detail = {}) {

@@ -1,5 +1,6 @@
 #include "tests/harness/faults.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -10,14 +11,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace harness {
 
 namespace {
 int directorySyncFailure = 0;
-}
+std::function<void(const char*)> beforeOpenAt;
+}  // namespace
 
 int InChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
   pid_t pid = fork();
@@ -67,6 +71,14 @@ FailingDirectorySync::~FailingDirectorySync() {
   directorySyncFailure = 0;
 }
 
+BeforeOpenAt::BeforeOpenAt(std::function<void(const char* name)> before) {
+  beforeOpenAt = std::move(before);
+}
+
+BeforeOpenAt::~BeforeOpenAt() {
+  beforeOpenAt = nullptr;
+}
+
 }  // namespace harness
 
 // The tests' own fsync in place of the C library's: the product's calls come here, so that a
@@ -79,4 +91,22 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// And the tests' own openat, for the moment between a look and the open.
+extern "C" int openat(int dir, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (harness::beforeOpenAt) {
+    auto before = std::move(harness::beforeOpenAt);  // not again for the opens it makes
+    harness::beforeOpenAt = nullptr;
+    before(name);
+    if (!harness::beforeOpenAt) harness::beforeOpenAt = std::move(before);
+  }
+  return static_cast<int>(::syscall(SYS_openat, dir, name, flags, mode));
 }

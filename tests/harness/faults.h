@@ -28,4 +28,13 @@ struct FailingDirectorySync {
   FailingDirectorySync& operator=(const FailingDirectorySync&) = delete;
 };
 
+// While one exists, 'before' runs ahead of each openat made with a name (once per call, on the
+// name as given), e.g. to change the file there between a look and the open.
+struct BeforeOpenAt {
+  explicit BeforeOpenAt(std::function<void(const char* name)> before);
+  ~BeforeOpenAt();
+  BeforeOpenAt(const BeforeOpenAt&) = delete;
+  BeforeOpenAt& operator=(const BeforeOpenAt&) = delete;
+};
+
 }  // namespace harness

@@ -2,13 +2,11 @@
 //   helpc [-o BASE] SOURCE    writes BASE.HIX and BASE.HLP (BASE defaults to HELP)
 //   helpc --dump BASE         prints BASE.HIX and BASE.HLP as help source
 //   helpc --version
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "tools/helpc/help_source.h"
+#include "tools/whole_file.h"
 
 namespace {
 
@@ -20,40 +18,6 @@ int Usage(std::ostream& out = std::cerr) {
   return 2;
 }
 
-// Whole files; on failure 'why' holds the system's reason.
-bool ReadAll(const std::string& path, std::string& content, std::string& why) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  content.clear();
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  bool ok = !std::ferror(f);
-  if (!ok) why = std::strerror(errno);
-  std::fclose(f);
-  return ok;
-}
-
-bool WriteAll(const std::string& path, const std::string& content, std::string& why) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  if (!ok) why = std::strerror(errno);
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  return ok;
-}
-
 void Print(const std::string& source, const helpc::HelpSourceMessage& m, const char* kind) {
   std::cerr << source;
   if (m.line > 0) std::cerr << ":" << m.line;
@@ -63,7 +27,7 @@ void Print(const std::string& source, const helpc::HelpSourceMessage& m, const c
 int Dump(const std::string& base) {
   std::string index, text, why;
   for (auto [extension, content] : {std::pair{".HIX", &index}, std::pair{".HLP", &text}}) {
-    if (!ReadAll(base + extension, *content, why)) {
+    if (!tools::ReadWholeFile(base + extension, *content, why)) {
       std::cerr << "helpc: cannot read " << base << extension << ": " << why << "\n";
       return 1;
     }
@@ -80,7 +44,7 @@ int Dump(const std::string& base) {
 
 int Compile(const std::string& sourcePath, const std::string& base) {
   std::string source, why;
-  if (!ReadAll(sourcePath, source, why)) {
+  if (!tools::ReadWholeFile(sourcePath, source, why)) {
     std::cerr << "helpc: cannot read " << sourcePath << ": " << why << "\n";
     return 1;
   }
@@ -90,7 +54,7 @@ int Compile(const std::string& sourcePath, const std::string& base) {
   if (!result.ok) return 1;
   for (auto [extension, content] :
        {std::pair{".HIX", &result.index}, std::pair{".HLP", &result.text}}) {
-    if (!WriteAll(base + extension, *content, why)) {
+    if (!tools::WriteWholeFile(base + extension, *content, why)) {
       std::cerr << "helpc: cannot write " << base << extension << ": " << why << "\n";
       return 1;
     }

@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -23,6 +21,7 @@
 #include "installer/main_sequence.h"
 #include "tools/helpc/help_source.h"
 #include "tools/screens/screen_image.h"
+#include "tools/whole_file.h"
 
 namespace {
 
@@ -36,30 +35,19 @@ fs::path OutDir;
 helpc::HelpCompilation Help;  // the medium's help files
 bool Failed = false;
 
-[[noreturn]] void Fail(const std::string& what, const fs::path& path) {
-  std::cerr << "screens: cannot " << what << " " << path.string() << ": " << std::strerror(errno)
-            << "\n";
+[[noreturn]] void Fail(const std::string& what, const fs::path& path, const std::string& why) {
+  std::cerr << "screens: cannot " << what << " " << path.string() << ": " << why << "\n";
   std::exit(1);
 }
 
 void WriteFile(const fs::path& path, const std::string& content) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) Fail("write", path);
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  if (std::fclose(f) != 0 || !ok) Fail("write", path);
+  std::string why;
+  if (!tools::WriteWholeFile(path, content, why)) Fail("write", path, why);
 }
 
 std::string ReadFile(const fs::path& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) Fail("read", path);
-  std::string content;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  if (std::ferror(f)) Fail("read", path);
-  std::fclose(f);
+  std::string content, why;
+  if (!tools::ReadWholeFile(path, content, why)) Fail("read", path, why);
   return content;
 }
 

@@ -279,7 +279,7 @@ void AddCellShapes(const devices::ScreenBuffer& cells, int row, Layers& layers) 
 // The text of one row: runs of glyphs of one colour, each glyph placed at its cell.
 void AddTextRuns(const devices::ScreenBuffer& cells, int row, std::string& text) {
   const int y = row * kCellHeight;
-  const devices::ScreenCell* at = &cells[static_cast<std::size_t>(row * kColumns)];
+  const devices::ScreenCell* at = &cells[row * kColumns];
   for (int col = 0; col < kColumns;) {
     if (!IsGlyph(at[col].character)) {
       ++col;

@@ -20,7 +20,7 @@ struct Rect {
 };
 
 // The shapes a block or box-drawing character is drawn with, in a cell whose top-left corner
-// is 0,0; false for every other character.
+// is 0,0; false for every other character. For the tests, which check how lines meet.
 bool GlyphShapes(std::uint8_t character, std::vector<Rect>& out);
 
 // Backgrounds, shades, blocks and frame lines as rectangles that meet at cell edges; the

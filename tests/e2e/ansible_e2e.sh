@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Ansible example: ansible-playbook with forks 3 installs on three hosts at once (all of
+# them this machine, through the local connection, each with a medium and drives of its
+# own); all three complete with exact files, and their logs show that they ran at the same
+# time. A second run changes nothing. A host whose medium lacks an archive fails alone.
+# An installation takes a fraction of a second here, less than Ansible's spread of starts,
+# so each medium's "installer" waits until all three have been started before it becomes
+# the real one: it gets past that only when Ansible runs the three at the same time.
+build=$(cd "${1:?build directory}" && pwd)
+source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/install_lib.sh"
+# tmux for the shared helpers of the end-to-end tests, which this one sources.
+e2e_require tmux ansible-playbook
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+make_medium "$build" 48000000 24000000 24000000 16000000 >/dev/null || {
+  fail "no medium"
+  e2e_finish
+  exit
+}
+hosts=(alpha beta gamma)
+inventory="$E2E_TMP/inventory.ini"
+{
+  echo "[tavoren]"
+  for h in "${hosts[@]}"; do
+    d="$E2E_TMP/$h"
+    mkdir -p "$d/c" "$d/d"
+    cp -al "$MEDIUM" "$d/medium"
+    mv "$d/medium/installer" "$d/medium/installer.bin"
+    cat >"$d/medium/installer" <<WAIT
+#!/bin/sh
+: >"$E2E_TMP/started/$h"
+n=0
+while [ "\$(ls "$E2E_TMP/started" | wc -l)" -lt 3 ]; do
+  n=\$((n + 1))
+  [ \$n -le 3000 ] || { echo "the other hosts' installers were not started" >&2; exit 3; }
+  sleep 0.01
+done
+exec "$d/medium/installer.bin" "\$@"
+WAIT
+    chmod +x "$d/medium/installer"
+    echo "$h ansible_connection=local ansible_python_interpreter=$(command -v python3)" \
+      "tavoren_medium=$d/medium tavoren_drive=D tavoren_drive_dir=$d/d" \
+      "\"tavoren_dos_drives=C=$d/c;D=$d/d\" tavoren_answers=$d/answers.txt" \
+      "tavoren_log=$d/install.log"
+  done
+} >"$inventory"
+
+playbook() {
+  rm -rf "$E2E_TMP/started"
+  mkdir "$E2E_TMP/started"
+  ANSIBLE_HOME="$E2E_TMP/ansible" ANSIBLE_LOCAL_TEMP="$E2E_TMP/ansible/tmp" \
+    ANSIBLE_REMOTE_TEMP="$E2E_TMP/ansible/remote" ANSIBLE_NOCOLOR=1 \
+    ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_HOST_KEY_CHECKING=0 \
+    ansible-playbook -i "$inventory" -f 3 "$root/docs/examples/ansible/playbook.yml" \
+    >"$E2E_TMP/play.out" 2>&1
+}
+# recap HOST: "ok=N changed=N failed=N" from the play's recap.
+recap() {
+  sed -nE "s/^$1 +: ok=([0-9]+) +changed=([0-9]+) +unreachable=[0-9]+ +failed=([0-9]+).*/ok=\\1 changed=\\2 failed=\\3/p" \
+    "$E2E_TMP/play.out"
+}
+show_play() { sed 's/^/    |/' "$E2E_TMP/play.out" | tail -40; }
+# seconds TIME: an ISO 8601 time of the log as seconds since the epoch, with fractions.
+seconds() { date -d "$1" +%s.%N; }
+expect_host_copied() {
+  local i
+  for i in 0 1 2 3 4; do
+    cmp -s "$MEDIUM/${SOURCES[$i]}" "$E2E_TMP/$1/d/T3/${DESTS[$i]}" ||
+      { fail "$1: ${DESTS[$i]} differs from ${SOURCES[$i]} or is missing"; return; }
+  done
+  ok "$1: every file equals its source"
+}
+
+# --- Three at once.
+if playbook; then ok "first run: the play succeeds"; else
+  fail "first run: the play failed"
+  show_play
+fi
+for h in "${hosts[@]}"; do
+  check "first run: $h" "$(recap "$h")" "ok=3 changed=2 failed=0"
+  expect_host_copied "$h"
+  check "first run: $h's log ends installed" "$(tail -1 "$E2E_TMP/$h/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
+    "result status=1 installed"
+done
+# Ran at the same time: every run started before any of them ended.
+latest_start=0
+earliest_end=99999999999
+for h in "${hosts[@]}"; do
+  s=$(seconds "$(head -1 "$E2E_TMP/$h/install.log" | cut -d' ' -f1)")
+  e=$(seconds "$(tail -1 "$E2E_TMP/$h/install.log" | cut -d' ' -f1)")
+  latest_start=$(awk -v a="$latest_start" -v b="$s" 'BEGIN { print (b > a ? b : a) }')
+  earliest_end=$(awk -v a="$earliest_end" -v b="$e" 'BEGIN { print (b < a ? b : a) }')
+done
+if awk -v s="$latest_start" -v e="$earliest_end" 'BEGIN { exit !(s < e) }'; then
+  ok "the three installations ran at the same time ($(awk -v s="$latest_start" -v e="$earliest_end" 'BEGIN { printf "%.2f", e - s }') s together)"
+else
+  fail "the installations did not overlap: the last started at $latest_start, the first ended at $earliest_end"
+fi
+
+# --- Again: nothing changes.
+before=$(for h in "${hosts[@]}"; do stat -c '%n %Y.%y %s' "$E2E_TMP/$h/d/T3"/*; done)
+if playbook; then ok "second run: the play succeeds"; else
+  fail "second run: the play failed"
+  show_play
+fi
+for h in "${hosts[@]}"; do
+  check "second run: $h unchanged" "$(recap "$h")" "ok=1 changed=0 failed=0"
+  check "second run: $h's log has one run" "$(grep -c 'result status=' "$E2E_TMP/$h/install.log")" "1"
+done
+check "second run: the files untouched" \
+  "$(for h in "${hosts[@]}"; do stat -c '%n %Y.%y %s' "$E2E_TMP/$h/d/T3"/*; done)" "$before"
+
+# --- One medium lacks an archive: that host fails, alone.
+for h in "${hosts[@]}"; do rm -rf "$E2E_TMP/$h/d/T3" "$E2E_TMP/$h/install.log"; done
+rm "$E2E_TMP/beta/medium/TAVOREN3.002"
+playbook
+check "a failing host: the play's status" "$?" "2"
+check "a failing host: beta failed" "$(recap beta)" "ok=2 changed=0 failed=1"
+if grep -qF 'failure "Fehler beim Lesen der Datei A:\TAVOREN3.002" reason="No such file or directory"' \
+  "$E2E_TMP/beta/install.log"; then ok "beta's log names the missing archive"; else
+  fail "beta's log: $(cat "$E2E_TMP/beta/install.log")"
+fi
+for h in alpha gamma; do
+  # The answers file is there from the first run: only the installation changes.
+  check "a failing host: $h completes" "$(recap "$h")" "ok=3 changed=1 failed=0"
+  expect_host_copied "$h"
+done
+e2e_finish
