@@ -1,6 +1,8 @@
 #include "installer/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -90,13 +92,30 @@ Exit status:
        (a bad DOS_DRIVES or DOS_FREE, no terminal without --answers, an unknown
        option, a bad answers file, a log that cannot be opened); also --help
        and --version; an unattended run ended by a question left open
-  255  Ctrl+C, SIGTERM or SIGHUP
+  2    the answer to --help or --version could not be written (the reason on
+       standard error)
+  255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT
   Other signals end the program as that signal does (the shell shows 128 plus
   the signal's number).
 
 An unknown option (an argument starting with "-") is refused; other arguments
 are ignored.
 )";
+
+// The program's own version, then the product it installs, as GNU programs print them.
+constexpr const char* kVersion = "installer " PROGRAM_VERSION
+                                 "\n"
+                                 "Installs TAVOREN V3.0 from its medium.\n";
+
+// Writes the answer and makes sure it arrived: a full disk or a closed pipe is reported.
+CommandLine Answer(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return CommandLine::kAnswered;
+  int error = errno;
+  std::fprintf(stderr, "installer: write error: %s\n",
+               error != 0 ? std::strerror(error) : "unknown cause");
+  return CommandLine::kAnswerNotWritten;
+}
 
 }  // namespace
 
@@ -159,14 +178,8 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
 CommandLine ReadCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return CommandLine::kAnswered;
-    }
-    if (arg == "--version") {
-      std::printf("installer (TAVOREN V3.0) %s\n", PROGRAM_VERSION);
-      return CommandLine::kAnswered;
-    }
+    if (arg == "--help" || arg == "-h") return Answer(kHelp);
+    if (arg == "--version") return Answer(kVersion);
   }
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;  // words that are no options stay ignored

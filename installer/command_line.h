@@ -16,9 +16,10 @@ struct Options {
 };
 
 enum class CommandLine {
-  kRun,       // go on with the options read
-  kAnswered,  // --help or --version was printed: end with status 0
-  kRefused,   // a message is on standard error: end with status 0
+  kRun,               // go on with the options read
+  kAnswered,          // --help or --version was printed: end with status 0
+  kAnswerNotWritten,  // ... but could not be written (the reason on standard error): status 2
+  kRefused,           // a message is on standard error: end with status 0
 };
 
 // Reads the arguments into 'options'. The first of --help, -h and --version is answered on

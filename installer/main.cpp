@@ -8,7 +8,14 @@
 int main(int argc, char** argv) {
   // Before any host start-up: these need no terminal and no drives.
   installer::Options options;
-  if (installer::ReadCommandLine(argc, argv, options) != installer::CommandLine::kRun) return 0;
+  switch (installer::ReadCommandLine(argc, argv, options)) {
+    case installer::CommandLine::kRun:
+      break;
+    case installer::CommandLine::kAnswerNotWritten:
+      return 2;
+    default:
+      return 0;
+  }
   // Answered runs take the terminal where there is one; without answers it is needed.
   devices::ScreenChoice screen = devices::ScreenChoice::kTerminal;
   if (options.answers)

@@ -159,12 +159,44 @@ TEST(HelpCompilerTest, AllErrorsAreReportedInLineOrder) {
 }
 
 TEST(HelpCompilerTest, WarnsAboutACutTitleAndAMissingTopicZero) {
-  auto r = CompileHelpSource("topic 1 " + std::string(68, 'T') + "\n");
+  auto r = CompileHelpSource("topic 1 " + std::string(69, 'T') + "\n");
   EXPECT_TRUE(r.ok);
   ASSERT_EQ(r.warnings.size(), 2u);
   EXPECT_EQ(r.warnings[0].line, 1);
-  EXPECT_NE(r.warnings[0].text.find("first 67"), std::string::npos);
+  EXPECT_NE(r.warnings[0].text.find("first 68"), std::string::npos);
   EXPECT_NE(r.warnings[1].text.find("no topic 0"), std::string::npos);
+}
+
+// The warning's boundary is the viewer's: " Hilfe: " and the title on the 76 cells of the top
+// frame, so 68 characters of title show whole and the 69th is cut off, with the warning.
+TEST(HelpCompilerTest, WarnsExactlyWhenTheViewerCutsTheTitle) {
+  struct Case {
+    std::size_t length;
+    bool warned;
+    std::size_t shown;
+  };
+  for (Case c : {Case{67, false, 67}, Case{68, false, 68}, Case{69, true, 68}}) {
+    SCOPED_TRACE(c.length);
+    // The last character differs, so a cut shows.
+    std::string title = std::string(c.length - 1, 'T') + "Z";
+    auto r = CompileHelpSource("topic 0 " + title + "\n| text\n");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.warnings.size(), c.warned ? 1u : 0u);
+    harness::TempDir dir;
+    harness::WriteFile(dir / "HELP.HIX", r.index);
+    harness::WriteFile(dir / "HELP.HLP", r.text);
+    harness::WriteFile(dir / "INSTALL", "");
+    harness::StartUI();
+    harness::MapDrives("A=" + dir.path.string(), "", (dir / "INSTALL").string(), dir.path.string());
+    std::string shown = " Hilfe: " + title.substr(0, c.shown);
+    harness::Do([shown, title, c] {
+      std::string row = harness::Row(2);
+      EXPECT_NE(row.find(shown), std::string::npos) << harness::Screen();
+      EXPECT_EQ(row.find(title) != std::string::npos, c.shown == c.length) << row;
+    });
+    harness::Key(27);
+    harness::Run([] { textui::HelpViewer(); });
+  }
 }
 
 TEST(HelpCompilerTest, DumpReportsDamagedFiles) {

@@ -6,6 +6,7 @@
 
 #include "installer/main_sequence.h"
 #include "tests/installer_scenario.h"
+#include "textui/menus.h"
 
 namespace {
 
@@ -274,6 +275,8 @@ TEST(DriveSelectionTest, ConfirmationCancelled) {
   }
 }
 
+// Enter on " Installieren " takes the drive shown: the menu goes, and the files are copied
+// into C:\T3.
 TEST(DriveSelectionTest, EnterOnInstallierenGoesOn) {
   scenario::Medium medium;
   harness::Boot();
@@ -281,9 +284,15 @@ TEST(DriveSelectionTest, EnterOnInstallierenGoesOn) {
   medium.WriteSources({10, 10, 10, 10, 10});
   harness::Key(harness::kEnter);
   harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Do([] {
+    EXPECT_EQ(installer::TargetDrive, 3);
+    EXPECT_EQ(devices::ToUtf8(installer::TargetDir), "C:\\T3");
+    EXPECT_FALSE(textui::FindMenu(installer::ConfirmMenuId)->shown);
+  });
   harness::Key(harness::kEnter);
   auto r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 1);
+  medium.ExpectCopied(medium.Drive('C') / "T3");
 }
 
 // Without a drive of more than 6,000,000 bytes: the not-enough-space screen, then status 0.

@@ -4,14 +4,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,17 +40,25 @@ using scenario::DialogRow;
 using scenario::RowImage;
 namespace fs = std::filesystem;
 
-// The error report of FatalError on the plain screen, and status 0.
-void ExpectReport(int status, const std::string& message) {
+// The error report of FatalError on the plain screen (rows from the top), and status 0.
+void ExpectReportIn(int status, const std::vector<std::string>& rows, const std::string& message) {
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Row(1), harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(Row(2), harness::Pad(""));
-  EXPECT_EQ(Row(3), harness::Pad(message));
-  EXPECT_EQ(Row(4), harness::Pad(""));
-  EXPECT_EQ(Row(5), harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
-                                 "Programm ist nicht"));
-  EXPECT_EQ(Row(6), harness::Pad("installiert."));
-  EXPECT_EQ(Row(7), harness::Pad(""));
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(rows[1], harness::Pad(""));
+  EXPECT_EQ(rows[2], harness::Pad(message));
+  EXPECT_EQ(rows[3], harness::Pad(""));
+  EXPECT_EQ(rows[4], harness::Pad("Die Installation wurde nicht ordnungsgemäß beendet. Das "
+                                  "Programm ist nicht"));
+  EXPECT_EQ(rows[5], harness::Pad("installiert."));
+  EXPECT_EQ(rows[6], harness::Pad(""));
+}
+
+// The same on the console's screen.
+void ExpectReport(int status, const std::string& message) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 7; ++row) rows.push_back(Row(row));
+  ExpectReportIn(status, rows, message);
 }
 
 // The state CopyInstallFiles finds: started from A:\, the target C:\T3 entered, the window
@@ -146,22 +157,93 @@ TEST_F(FileTransferTest, CopiesEveryRowAndFillsTheOverallBarAfterEachArchive) {
   EXPECT_EQ(textui::WindowStack, nullptr);
 }
 
+// A directory of its own in 'parent', removed with everything in it.
+struct DirectoryIn {
+  fs::path path;
+  explicit DirectoryIn(const fs::path& parent) {
+    std::string name = (parent / "tavoren-test-XXXXXX").string();
+    if (mkdtemp(name.data())) path = name;
+  }
+  ~DirectoryIn() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+std::uintmax_t FreeBytes(const fs::path& dir) {
+  std::error_code ec;
+  auto space = fs::space(dir, ec);
+  return ec ? 0 : space.available;
+}
+
+std::uintmax_t MemoryAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key, unit;
+  std::uintmax_t kib = 0;
+  while (meminfo >> key >> kib) {
+    if (key == "MemAvailable:") return kib << 10;
+    std::getline(meminfo, unit);
+  }
+  return 0;
+}
+
+bool IsTmpfs(const fs::path& dir) {
+  struct statfs s {};
+  return statfs(dir.c_str(), &s) == 0 && s.f_type == 0x01021994;  // TMPFS_MAGIC
+}
+
+// Where a copy of 'bytes' can go: a tmpfs with that much room and memory to spare, where it
+// costs the disk nothing (the temporary directory where it is one, else /dev/shm); else,
+// where the build allows it (LARGE_COPY_ON_DISK), the temporary directory's disk. Nothing
+// when neither has room; 'found' then says what there was.
+std::optional<fs::path> RoomForCopy(std::uintmax_t bytes, std::string& found) {
+  const std::uintmax_t memory = MemoryAvailable();
+  for (fs::path dir : {fs::temp_directory_path(), fs::path("/dev/shm")}) {
+    if (!IsTmpfs(dir)) continue;
+    std::uintmax_t free = FreeBytes(dir);
+    if (free >= bytes + (64u << 20) && memory >= bytes + (1u << 30)) return dir;
+    found += dir.string() + ": a tmpfs with " + std::to_string(free) + " bytes free and " +
+             std::to_string(memory) + " bytes of memory available; ";
+  }
+  fs::path disk = fs::temp_directory_path();
+  std::uintmax_t free = FreeBytes(disk);
+#if LARGE_COPY_ON_DISK
+  if (free >= bytes + (256u << 20)) return disk;
+#endif
+  found += disk.string() + ": " + std::to_string(free) + " bytes free" +
+           (LARGE_COPY_ON_DISK ? "" : " (this build does not copy this much to a disk)");
+  return std::nullopt;
+}
+
 // A source above 2 GiB (a sparse file): sizes and the counter are 64-bit, so the bar grows
 // steadily to full, through every fill from the first cell to the last, and the copy has the
 // whole size. Between changes of the bar the console is reached only once per run the kernel
-// copies (the shortest is 512 KiB), not once per block.
+// copies (the shortest is 512 KiB), not once per block. Source and copy go on a tmpfs where
+// there is one with room, so that no disk takes the 2 GiB.
 TEST_F(FileTransferTest, SourcesAbove2GiBKeepTheBarRight) {
   const std::int64_t size = (std::int64_t{1} << 31) + 5000;
-  {
-    harness::WriteFile(medium.a / "BIG.BIN", "");
-    fs::resize_file(medium.a / "BIG.BIN", static_cast<std::uintmax_t>(size));
-  }
+  std::string found;
+  auto room = RoomForCopy(static_cast<std::uintmax_t>(size), found);
+  if (!room) GTEST_SKIP() << "no room for a copy of " << size << " bytes: " << found;
+  DirectoryIn dir(*room);
+  ASSERT_FALSE(dir.path.empty()) << "cannot make a directory in " << *room;
+  fs::create_directories(dir.path / "A");
+  fs::create_directories(dir.path / "C" / "T3");
+  harness::WriteFile(dir.path / "A" / "INSTALL.EXE", "program");
+  harness::WriteFile(dir.path / "A" / "BIG.BIN", "");
+  fs::resize_file(dir.path / "A" / "BIG.BIN", static_cast<std::uintmax_t>(size));
+  harness::MapDrives("A=" + (dir.path / "A").string() + ";C=" + (dir.path / "C").string(),
+                     "C=10000000", (dir.path / "A" / "INSTALL.EXE").string(),
+                     (dir.path / "A").string());
+  devices::ChangeDir("C:\\T3"_cp);
+  ASSERT_EQ(devices::IOResult(), 0);
+
   OpenProgressWindow();
   scenario::BarRecorder recorder;
   harness::Run([] { CopyFile("BIG.BIN"_cp, "BIG.OUT"_cp, "TAVOREN Disk 1"_cp); });
   EXPECT_EQ(recorder.fileFills, OneToFull());
   EXPECT_LE(recorder.writes, 61 + size / (512 << 10) + 8);
-  EXPECT_EQ(fs::file_size(t3 / "BIG.OUT"), static_cast<std::uintmax_t>(size));
+  EXPECT_EQ(fs::file_size(dir.path / "C" / "T3" / "BIG.OUT"), static_cast<std::uintmax_t>(size));
 }
 
 // Presses Ctrl-C after a number of console writes, or at the first write after which the
@@ -229,6 +311,12 @@ class CopyScenarioTest : public ::testing::Test {
     medium.Map("C", "C=7000000");
     medium.WriteSources({9000, 5000, 4096, 3000, 1753});
     t3 = medium.Drive('C') / "T3";
+  }
+  // A child's start: a fresh machine, C: with the free bytes given, and <I> to install.
+  void StartInstalling(const char* free) {
+    harness::Boot();
+    medium.Map("C", free);
+    harness::Key('i');
   }
 };
 
@@ -525,17 +613,10 @@ ChildRun RunWithFileSizeLimit(rlim_t limit, const std::function<void()>& setup) 
 // copied before are intact.
 TEST_F(CopyScenarioTest, ADiskThatFillsUpIsAWriteError) {
   medium.WriteSources({300000, 200000, 3000000, 5000, 1753});
-  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
-    harness::Boot();
-    medium.Map("C", "C=7000000");
-    harness::Key('i');
-  });
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] { StartInstalling("C=7000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE3.EXE"));
-  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Schreiben der Datei FILE3.EXE");
   EXPECT_EQ(harness::ReadFile(t3 / "FILE1.EXE"), harness::ReadFile(medium.a / "TAVOREN3.001"));
   EXPECT_EQ(harness::ReadFile(t3 / "FILE2.EXE"), harness::ReadFile(medium.a / "TAVOREN3.002"));
   EXPECT_LE(fs::file_size(t3 / "FILE3.EXE"), 1u << 20);
@@ -551,17 +632,10 @@ TEST_F(CopyScenarioTest, AFailedWritebackIsAWriteError) {
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   ChildRun run =
       RunInChild([] { return harness::FailSyscall(SYS_sync_file_range, ENOSPC, 3, kWait); },
-                 [this] {
-                   harness::Boot();
-                   medium.Map("C", "C=70000000");
-                   harness::Key('i');
-                 });
+                 [this] { StartInstalling("C=70000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE1.EXE"));
-  EXPECT_EQ(run.rows[5], harness::Pad("installiert."));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Schreiben der Datei FILE1.EXE");
   EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
 }
 
@@ -585,15 +659,10 @@ TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
   fs::remove(medium.a / "TAVOREN3.002");
   if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5))
     GTEST_SKIP() << "the host allows no device nodes";
-  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] {
-    harness::Boot();
-    medium.Map("C", "C=7000000");
-    harness::Key('i');
-  });
+  ChildRun run = RunWithFileSizeLimit(1 << 20, [this] { StartInstalling("C=7000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Lesen der Datei A:\\TAVOREN3.002"));
+  ExpectReportIn(run.status, run.rows, "Fehler beim Lesen der Datei A:\\TAVOREN3.002");
   EXPECT_EQ(fs::file_size(t3 / "FILE2.EXE"), 0u);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,63 +113,60 @@ void ExpectSameAs(const Outcome& withF1, const Outcome& without) {
           << "saved cell " << c << ", " << r;
 }
 
-// The first source is missing: the diskette prompt over the progress window, in C:\T3.
-Outcome DiskettePromptRun(Help help) {
-  scenario::Medium medium;
-  harness::Boot();
-  medium.Map("C", "C=7000000");
-  medium.WriteSources({9000, 5000, 4096, 3000, 1753});
-  fs::remove(medium.a / "TAVOREN3.001");
-  const fs::path t3 = medium.Drive('C') / "T3";
-  FrameRecorder recorder;
-  harness::Key('i');
-  harness::Expect("Bitte die Diskette \"TAVOREN Disk 2\" in Laufwerk");
-  HelpInsidePrompt(help, t3);
-  harness::Do([&] {
-    harness::WriteFile(medium.a / "TAVOREN3.001", scenario::Content(1, 9000));
-    recorder.armed = true;
-  });
-  harness::Key(kEnter);
-  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
-  harness::Key(kEnter);
-  harness::RunResult r = harness::Run([] { installer::InstallerMain(); });
-  EXPECT_EQ(r.status, 1);
-  medium.ExpectCopied(t3);
-  return Finish(recorder, r);
-}
-
-TEST(HelpInPromptsTest, DiskettePrompt) {
-  const Outcome without = DiskettePromptRun(Help::kNoF1);
+// F1 at the prompt, with the help files missing and present, changes nothing that follows.
+void ExpectHelpChangesNothing(const std::function<Outcome(Help)>& run) {
+  const Outcome without = run(Help::kNoF1);
   for (Help help : {Help::kMissing, Help::kPresent}) {
     SCOPED_TRACE(Name(help));
-    ExpectSameAs(DiskettePromptRun(help), without);
+    ExpectSameAs(run(help), without);
   }
 }
 
-// The completion window's Okay prompt, in C:\T3.
-Outcome CompletionRun(Help help) {
+// A prompt on the way of an installation into C:\T3 that completes, and how the run gets there.
+struct CompletingPrompt {
+  const char* name;
+  const char* free;         // C:'s free bytes
+  bool firstSourceMissing;  // asked for by the diskette prompt, and put there before Enter
+  const char* shows;        // a text of the prompt
+};
+
+Outcome CompletingRun(const CompletingPrompt& prompt, Help help) {
   scenario::Medium medium;
   harness::Boot();
-  medium.Map("C", "C=10000000");
+  medium.Map("C", prompt.free);
   medium.WriteSources({9000, 5000, 4096, 3000, 1753});
+  if (prompt.firstSourceMissing) fs::remove(medium.a / "TAVOREN3.001");
   const fs::path t3 = medium.Drive('C') / "T3";
   FrameRecorder recorder;
   harness::Key('i');
-  harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+  harness::Expect(prompt.shows);
   HelpInsidePrompt(help, t3);
-  harness::Do([&] { recorder.armed = true; });
+  harness::Do([&] {
+    if (prompt.firstSourceMissing)
+      harness::WriteFile(medium.a / "TAVOREN3.001", scenario::Content(1, 9000));
+    recorder.armed = true;
+  });
   harness::Key(kEnter);
+  if (prompt.firstSourceMissing) {
+    harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
+    harness::Key(kEnter);
+  }
   harness::RunResult r = harness::Run([] { installer::InstallerMain(); });
   EXPECT_EQ(r.status, 1);
   medium.ExpectCopied(t3);
   return Finish(recorder, r);
 }
 
-TEST(HelpInPromptsTest, CompletionScreen) {
-  const Outcome without = CompletionRun(Help::kNoF1);
-  for (Help help : {Help::kMissing, Help::kPresent}) {
-    SCOPED_TRACE(Name(help));
-    ExpectSameAs(CompletionRun(help), without);
+TEST(HelpInPromptsTest, PromptsOfACompletingInstallation) {
+  const CompletingPrompt prompts[] = {
+      {"the diskette prompt over the progress window", "C=7000000", true,
+       "Bitte die Diskette \"TAVOREN Disk 2\" in Laufwerk"},
+      {"the completion screen", "C=10000000", false,
+       "Festplatte im Verzeichnis C:\\T3 installiert."},
+  };
+  for (const CompletingPrompt& prompt : prompts) {
+    SCOPED_TRACE(prompt.name);
+    ExpectHelpChangesNothing([&](Help help) { return CompletingRun(prompt, help); });
   }
 }
 
@@ -189,11 +187,7 @@ Outcome NotEnoughSpaceRun(Help help) {
 }
 
 TEST(HelpInPromptsTest, NotEnoughSpaceScreen) {
-  const Outcome without = NotEnoughSpaceRun(Help::kNoF1);
-  for (Help help : {Help::kMissing, Help::kPresent}) {
-    SCOPED_TRACE(Name(help));
-    ExpectSameAs(NotEnoughSpaceRun(help), without);
-  }
+  ExpectHelpChangesNothing(NotEnoughSpaceRun);
 }
 
 }  // namespace

@@ -96,6 +96,21 @@ TEST_F(MenuLoopTest, EnterChoosesTheRememberedItemUnderTheBar) {
   EXPECT_FALSE(devices::MouseVisible) << "left hidden for the caller's next screen routine";
 }
 
+// The item chosen is where the bar stands at the next choice, the menu hidden and shown again
+// in between; showing it draws no bar of its own.
+TEST_F(MenuLoopTest, TheNextChoiceStartsOnTheItemChosenBeforeHidingAndShowing) {
+  Show();
+  Extended(kDown);
+  Key(kEnter);
+  EXPECT_EQ(Select(), 20);
+  HideMenu(kMenuId);
+  Show();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Attrs(kRow + i), ItemRowAttrs(false)) << "item " << i;
+  harness::Do([this] { ExpectBarOn(2); });
+  Key(kEnter);
+  EXPECT_EQ(Select(), 20);
+}
+
 TEST_F(MenuLoopTest, UpAndDownMoveTheBarAndWrap) {
   struct Case {
     std::vector<std::uint8_t> scans;

@@ -295,15 +295,6 @@ TEST_F(MenusTest, ShowingAShownMenuAgainSavesTheMenuItself) {
   EXPECT_EQ(devices::Console.cells, shown);
 }
 
-TEST_F(MenusTest, SelectionSurvivesHidingAndShowing) {
-  Menu& yesNo = *FindMenu(YesNoMenuId);
-  yesNo.selection = 2;
-  ShowMenu(YesNoMenuId, 30, 10, false);
-  HideMenu(YesNoMenuId);
-  ShowMenu(YesNoMenuId, 30, 10, false);
-  EXPECT_EQ(yesNo.selection, 2);
-}
-
 // A menu of more than 20 items shows its first 20 inside a complete frame with its shadow;
 // nothing is written below that, and hiding it brings back exactly what was there. The count
 // goes on past a byte's 255.

@@ -36,6 +36,17 @@ devices::String Str(std::string_view utf8) {
   return devices::FromUtf8(utf8);
 }
 
+// A row through the Okay button's text with the bar on it: what lies before the button, its
+// eight cells with the hotkey O, its two shadow cells, and what lies after.
+std::vector<std::uint8_t> OkayBarRow(std::vector<std::uint8_t> row,
+                                     const std::vector<std::uint8_t>& after) {
+  for (std::uint8_t a :
+       AttrRun({{1, kMenu}, {1, kBar}, {1, kBarHot}, {4, kBar}, {1, kMenu}, {2, kShadow}}))
+    row.push_back(a);
+  row.insert(row.end(), after.begin(), after.end());
+  return row;
+}
+
 bool OkayShownAt(int col, int row) {
   return harness::Text(col + 1, row + 1, 6) == " Okay ";
 }
@@ -52,14 +63,7 @@ TEST_F(PromptsTest, WaitForOkayShowsItsHintAndTheButtonUntilChosen) {
     EXPECT_EQ(Row(25), "      " + kHint + "     ");
     EXPECT_EQ(Attrs(25), AttrRun({{80, kStatus}}));
     EXPECT_EQ(Row(20), harness::Desk(60) + "  Okay  " + harness::Desk(12));
-    EXPECT_EQ(Attrs(20), AttrRun({{60, kDesk},
-                                  {1, kMenu},
-                                  {1, kBar},
-                                  {1, kBarHot},
-                                  {4, kBar},
-                                  {1, kMenu},
-                                  {2, kShadow},
-                                  {10, kDesk}}));
+    EXPECT_EQ(Attrs(20), OkayBarRow(AttrRun({{60, kDesk}}), AttrRun({{10, kDesk}})));
   });
   Key(kEnter);
   harness::Run([] { WaitForOkay(61, 19); });
@@ -151,17 +155,8 @@ TEST_F(PromptsTest, MessageBoxOfOneLineDrawnInTheMessageColours) {
         AttrRun(
             {{26, kDesk}, {16, kMessage}, {8, kMenu}, {3, kMessage}, {2, kShadow}, {25, kDesk}}));
     EXPECT_EQ(Row(13), harness::Desk(26) + "║ Zeile eins      Okay    ║" + harness::Desk(27));
-    EXPECT_EQ(Attrs(13), AttrRun({{26, kDesk},
-                                  {16, kMessage},
-                                  {1, kMenu},
-                                  {1, kBar},
-                                  {1, kBarHot},
-                                  {4, kBar},
-                                  {1, kMenu},
-                                  {2, kShadow},
-                                  {1, kMessage},
-                                  {2, kShadow},
-                                  {25, kDesk}}));
+    EXPECT_EQ(Attrs(13), OkayBarRow(AttrRun({{26, kDesk}, {16, kMessage}}),
+                                    AttrRun({{1, kMessage}, {2, kShadow}, {25, kDesk}})));
     EXPECT_EQ(Row(15), harness::Desk(26) + "║" + Pad("", 25) + "║" + harness::Desk(27));
     EXPECT_EQ(
         Attrs(15),
@@ -230,9 +225,10 @@ TEST_F(PromptsTest, MessageBoxGeometryByWidth) {
     harness::Do([&] {
       top = Row(10);
       text = harness::Text(1, 13, c.text - 1 + c.width);
-      buttonThere = OkayShownAt(c.button, 12) && harness::Attr(c.button, 13) == kMenu &&
-                    harness::Attr(c.button + 7, 13) == kMenu &&
-                    harness::Attr(c.button + 2, 13) == kBarHot;
+      const std::vector<std::uint8_t> row = Attrs(13);
+      buttonThere = OkayShownAt(c.button, 12) &&
+                    std::vector<std::uint8_t>(row.begin() + c.button - 1,
+                                              row.begin() + c.button + 9) == OkayBarRow({}, {});
     });
     Key(kEnter);
     harness::Run([&] { MessageBox(Str(line), Str(""), Str("")); });

@@ -275,6 +275,27 @@ void OverflowTheStack() {
   [[maybe_unused]] unsigned long d = Deep(0);
 }
 
+void NoteUsr2(int) {
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, "", 0);
+}
+
+// A handler set before the terminal's (a profiler's) is left in place; a second installation
+// changes nothing, so a fault still ends the process.
+TEST_F(EndingChild, AnEarlierHandlerStaysAndASecondInstallationChangesNothing) {
+  Start(
+      [] {
+        DefaultFaults();
+        signal(SIGUSR2, NoteUsr2);
+      },
+      [] {
+        if (!InstallSignalHandlers()) _exit(2);
+        raise(SIGUSR2);
+        WriteToBadAddress();
+      });
+  EXPECT_EQ(EndingSignal(), SIGSEGV);
+  EXPECT_EQ(Output(), "<enter><leave><words>");
+}
+
 TEST_F(EndingChild, AFaultRaisedByTheKernelRestoresTheTerminal) {
   Start(DefaultFaults, WriteToBadAddress);
   EXPECT_EQ(EndingSignal(), SIGSEGV);

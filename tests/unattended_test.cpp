@@ -104,7 +104,7 @@ TEST(UnattendedTest, TheLogOfACompletedRunTellsEveryStep) {
   run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
   std::string medium = devices::Quoted(run.medium.a.string());
   std::vector<std::string> expected = {
-      "start installer 3.0 (TAVOREN V3.0) medium A:\\ host=" + medium +
+      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium A:\\ host=" + medium +
           "; answers from the answers file; screen none",
       "drive C: host=" + run.Host('C') + " free=9000000 offered=yes",
       "drive D: host=" + run.Host('D') + " free=9000000 offered=yes",

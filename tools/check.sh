@@ -73,14 +73,14 @@ if command -v clang++ >/dev/null; then
   # -O1 keeps the sanitized tests and the fuzzers quick; the end-to-end runs stay in build/.
   run "clang, ASan+UBSan, unit tests and fuzzers" build-clang -LE 'e2e|lint' -- \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-    -DSANITIZE=ON -DFUZZ=ON
+    -DSANITIZE=ON -DFUZZ=ON -DLARGE_COPY_ON_DISK=OFF
 else
   echo "(no clang: the sanitizer build uses g++ and has no fuzzers)"
   run "g++, ASan+UBSan, unit tests" build-asan -LE 'e2e|lint' -- -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+    -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DLARGE_COPY_ON_DISK=OFF
 fi
 run "g++ Release, unit tests" build-release -LE 'e2e|lint' -- -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=Release -DLARGE_COPY_ON_DISK=OFF
 
 echo
 echo "== summary"

@@ -8,10 +8,26 @@
 # Then run the installation from it:  cd DIR && ./installer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-medium=${1:?usage: tools/make-medium.sh DIR [BUILD_DIR]}
+usage() { echo "usage: tools/make-medium.sh DIR [BUILD_DIR]   a medium in DIR, built in BUILD_DIR (build/)"; }
+case ${1:-} in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  "" | -*)
+    usage >&2
+    exit 2
+    ;;
+esac
+[ $# -le 2 ] || { usage >&2; exit 2; }
+medium=$1
 build=${2:-$root/build}
+# Before the build: a directory with other files in it is refused at once.
+"$root/tools/demo/make-medium.sh" --check "$medium"
 if ! [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" --target installer make_archive helpc
 # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.

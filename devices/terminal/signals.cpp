@@ -29,7 +29,8 @@ struct sigaction previousFatal[NSIG];
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 // The other signals whose default action ends the process, besides the termination requests
 // the main flow answers; the real-time signals join them at run time. Ones the parent left
-// ignored stay ignored, except SIGABRT, which abort() raises whatever its disposition.
+// ignored stay ignored, and a handler set before (a profiler's SIGPROF) stays; not so for
+// SIGABRT, which abort() raises whatever its disposition.
 constexpr int kEndingSignals[] = {
     SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
     SIGXFSZ,   SIGPIPE, SIGIO,   SIGPWR,  SIGSYS,    SIGTRAP,
@@ -202,6 +203,10 @@ bool InstallSignalHandlers() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
+  // Once only: a second time would take its own handlers for the ones from before.
+  static bool installed = false;
+  if (installed) return true;
+  installed = true;
   Handle(SIGWINCH, OnResize);
   Handle(SIGTERM, OnTerminate);
   Handle(SIGHUP, OnTerminate);
@@ -212,14 +217,14 @@ bool InstallSignalHandlers() {
   SetUpAltStack();
   for (int sig : kFaultSignals) HandleFatal(sig);
   HandleFatal(SIGABRT);
-  auto unlessIgnored = [](int sig) {
+  auto whereTheDefaultActs = [](int sig) {
     struct sigaction now {};
     sigaction(sig, nullptr, &now);
-    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_IGN) HandleFatal(sig);
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL) HandleFatal(sig);
   };
   for (int sig : kEndingSignals)
-    if (sig != SIGABRT) unlessIgnored(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) unlessIgnored(sig);
+    if (sig != SIGABRT) whereTheDefaultActs(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) whereTheDefaultActs(sig);
   return true;
 }
 

@@ -5,6 +5,7 @@
 # other arguments ignored;
 # helpc --version, and helpc's file messages with the reason.
 build=$(cd "${1:?build directory}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 e2e_require tmux setsid
 
@@ -29,10 +30,34 @@ done
 check "the help is plain ASCII" "$(LC_ALL=C grep -c '[^ -~]' "$E2E_TMP/out")" "0"
 check "the help fits 80 columns" "$(awk 'length > 80' "$E2E_TMP/out")" ""
 
+# The programs' version is the project's, from the one place the build sets it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 detached "$build/installer" --version
 check "installer --version: status" "$?" "0"
-check "installer --version" "$(cat "$E2E_TMP/out")" "installer (TAVOREN V3.0) 3.0"
+check "installer --version" "$(cat "$E2E_TMP/out")" \
+  "installer $version"$'\n'"Installs TAVOREN V3.0 from its medium."
 check "nothing was installed" "$(ls -A "$home")" ""
+for page in installer helpc; do
+  check "$page(1) names the same version" \
+    "$(sed -n 's/^\.TH [A-Z]* 1 "[^"]*" "\([^"]*\)".*/\1/p' "$build/man/$page.1")" "$page $version"
+done
+
+# An answer that cannot be written is an error: status 2, the reason on standard error.
+for arg in --help --version; do
+  HOME=$home setsid "$build/installer" "$arg" </dev/null >/dev/full 2>"$E2E_TMP/err"
+  check "installer $arg >/dev/full: status" "$?" "2"
+  check "installer $arg >/dev/full: the reason" "$(cat "$E2E_TMP/err")" \
+    "installer: write error: No space left on device"
+done
+
+# The signals that end it with 255, the same in the help, the manual page and the README.
+for signal in SIGINT SIGTERM SIGHUP SIGQUIT; do
+  detached "$build/installer" --help
+  check "--help: 255 for $signal" "$(grep -c "^  255 .*$signal" "$E2E_TMP/out")" 1
+  check "installer(1): 255 for $signal" "$(sed -n '/^\.B 255$/{n;p}' "$build/man/installer.1" |
+    grep -c "$signal")" 1
+  check "README: 255 for $signal" "$(grep -c "^| 255 |.*$signal" "$root/README.md")" 1
+done
 
 # A misspelt option is refused before anything starts; a word that is no option starts the
 # installation as before: here it is refused for the drive map.
@@ -50,11 +75,19 @@ check "installer hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
 helpc=$build/tools/helpc/helpc
 detached "$helpc" --version
 check "helpc --version: status" "$?" "0"
-check "helpc --version" "$(cat "$E2E_TMP/out")" "helpc (TAVOREN V3.0 installer) 3.0"
+check "helpc --version" "$(cat "$E2E_TMP/out")" \
+  "helpc $version"$'\n'"The help compiler of the TAVOREN V3.0 installer."
 detached "$helpc" --help
 check "helpc --help: status" "$?" "0"
 if grep -q "^usage: helpc" "$E2E_TMP/out"; then ok "helpc --help on standard output"; else
   fail "helpc --help: $(cat "$E2E_TMP/out")"
+fi
+# Its usage and its manual page's synopsis give the same forms.
+usage_forms() { sed -nE 's/^(usage:)? *(helpc .*)$/\2/p' | sed -E 's/  +.*//' | tr '[:upper:]' '[:lower:]'; }
+if command -v man >/dev/null; then
+  check "helpc --help and helpc(1) give the same forms" "$(usage_forms <"$E2E_TMP/out")" \
+    "$(MANWIDTH=200 man -l "$build/man/helpc.1" 2>/dev/null | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' |
+      usage_forms)"
 fi
 
 # helpc's messages about files say why.

@@ -41,16 +41,23 @@ for src in TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC; do
   i=$((i + 1))
 done
 
-# A directory that holds something else is not turned into a medium.
+# A directory that holds something else is not turned into a medium, and is refused before
+# anything is built (the build directory named here does not exist and is not made).
 mkdir -p "$E2E_TMP/own"
 echo keep >"$E2E_TMP/own/notes.txt"
-if "$root/tools/make-medium.sh" "$E2E_TMP/own" "$build" >"$E2E_TMP/log" 2>&1; then
+if "$root/tools/make-medium.sh" "$E2E_TMP/own" "$E2E_TMP/new-build" >"$E2E_TMP/log" 2>&1; then
   fail "make-medium.sh took a directory with foreign files"
 else
   ok "make-medium.sh refuses a directory with foreign files"
 fi
 check "the foreign file is kept" "$(ls "$E2E_TMP/own")" "notes.txt"
 if grep -q "holds notes.txt" "$E2E_TMP/log"; then ok "and says which file"; else fail "$(cat "$E2E_TMP/log")"; fi
+check "refused before the build" "$(ls -d "$E2E_TMP/new-build" 2>/dev/null)" ""
+# --help: the usage at once, nothing built.
+"$root/tools/make-medium.sh" --help >"$E2E_TMP/log" 2>&1
+check "make-medium.sh --help: status" "$?" 0
+check "make-medium.sh --help: the usage" "$(head -c 27 "$E2E_TMP/log")" "usage: tools/make-medium.sh"
+check "make-medium.sh --help: no medium made" "$(ls -d -- --help 2>/dev/null)" ""
 # A medium made again over an old one is fine.
 if "$root/tools/make-medium.sh" "$medium" "$build" >"$E2E_TMP/log" 2>&1; then
   ok "make-medium.sh replaces an earlier medium"

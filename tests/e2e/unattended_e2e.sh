@@ -5,6 +5,7 @@
 # missing archive, an existing \T3, the log line by line, a reader of standard output that
 # goes away, and the mistakes refused at start.
 build=$(cd "${1:?build directory}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux setsid
@@ -55,7 +56,7 @@ pid=$(sed -nE '1s/^[^ ]+ pid=([0-9]+) .*/\1/p' "$log")
 check "one process wrote them all" "$(grep -vc " pid=$pid " "$log")" "0"
 events "$log" >"$E2E_TMP/events"
 {
-  echo "start installer 3.0 (TAVOREN V3.0) medium A:\\ host=\"$MEDIUM\"; answers from the answers file; screen none"
+  echo "start installer $version (TAVOREN V3.0) medium A:\\ host=\"$MEDIUM\"; answers from the answers file; screen none"
   echo "drive C: host=\"$DISK_C\" free=50000000 offered=yes"
   echo "drive D: host=\"$DISK_D\" free=50000000 offered=yes"
   echo "drive E: does not exist: the scan ends there"

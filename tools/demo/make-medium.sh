@@ -4,31 +4,43 @@
 # HELP.HIX and HELP.HLP.
 #
 #   make-medium.sh BUILD_DIR MEDIUM_DIR SIZE1 SIZE2 SIZE3 SIZE4   (sizes in bytes)
+#   make-medium.sh --check MEDIUM_DIR   only the check below, before anything is built
 #
 # A directory that holds anything but a medium's files is left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:?build directory}
-medium=${2:?medium directory}
-shift 2
-[ $# -eq 4 ] || { echo "make-medium.sh: four archive sizes expected" >&2; exit 2; }
 files=(installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC HELP.HIX HELP.HLP)
-for tool in installer tools/demo/make_archive tools/helpc/helpc; do
-  [ -x "$build/$tool" ] || { echo "make-medium.sh: $build/$tool is not built" >&2; exit 1; }
-done
 
-if [ -e "$medium" ]; then
-  [ -d "$medium" ] || { echo "make-medium.sh: $medium is not a directory" >&2; exit 1; }
-  for entry in "$medium"/* "$medium"/.[!.]*; do
+# check_directory DIR: DIR is new, or holds a medium's files and nothing else.
+check_directory() {
+  [ -e "$1" ] || return 0
+  [ -d "$1" ] || { echo "make-medium.sh: $1 is not a directory" >&2; exit 1; }
+  for entry in "$1"/* "$1"/.[!.]*; do
     [ -e "$entry" ] || continue
     name=${entry##*/}
     if ! printf '%s\n' "${files[@]}" | grep -qxF -- "$name"; then
-      echo "make-medium.sh: $medium holds $name, which is not a medium's file; use an empty" \
+      echo "make-medium.sh: $1 holds $name, which is not a medium's file; use an empty" \
         "or new directory" >&2
       exit 1
     fi
   done
+}
+if [ "${1:-}" = --check ]; then
+  check_directory "${2:?medium directory}"
+  exit 0
+fi
+
+build=${1:?build directory}
+medium=${2:?medium directory}
+shift 2
+[ $# -eq 4 ] || { echo "make-medium.sh: four archive sizes expected" >&2; exit 2; }
+for tool in installer tools/demo/make_archive tools/helpc/helpc; do
+  [ -x "$build/$tool" ] || { echo "make-medium.sh: $build/$tool is not built" >&2; exit 1; }
+done
+
+check_directory "$medium"
+if [ -e "$medium" ]; then
   for name in "${files[@]}"; do rm -rf "${medium:?}/$name"; done
 fi
 mkdir -p "$medium"

@@ -18,8 +18,9 @@ namespace {
 
 // Rows 4 to 23 of the help window hold the body, the empty row, the heading and the references.
 constexpr int kTextRows = 20;
-// " Hilfe: " + title + " " is cut to 76 characters on the top frame.
-constexpr std::size_t kTitleShown = kHelpLineLength - 9;
+// " Hilfe: " + title + " " is cut to 76 characters on the top frame: the title shows whole up
+// to 68 characters (its closing blank is the first to go).
+constexpr std::size_t kTitleShown = kHelpLineLength - 8;
 
 struct SourceTopic {
   int line = 0;

@@ -1,7 +1,7 @@
 // helpc: the help compiler.
 //   helpc [-o BASE] SOURCE    writes BASE.HIX and BASE.HLP (BASE defaults to HELP)
-//   helpc --dump BASE         prints BASE.HIX and BASE.HLP as help source
-//   helpc --version
+//   helpc --dump | -d [BASE]  prints BASE.HIX and BASE.HLP as help source
+//   helpc --version | --help | -h
 #include <iostream>
 #include <string>
 
@@ -11,10 +11,11 @@
 namespace {
 
 int Usage(std::ostream& out = std::cerr) {
-  out << "usage: helpc [-o BASE] SOURCE   compile SOURCE to BASE.HIX and BASE.HLP"
-         " (BASE: HELP)\n"
-         "       helpc --dump BASE         print BASE.HIX and BASE.HLP as help source\n"
-         "       helpc --version           print the version\n";
+  out << "usage: helpc [-o BASE] SOURCE     compile SOURCE to BASE.HIX and BASE.HLP\n"
+         "       helpc --dump | -d [BASE]   print BASE.HIX and BASE.HLP as help source\n"
+         "       helpc --version | --help | -h\n"
+         "                                  print the version, or this\n"
+         "BASE is HELP unless given; it may include a directory.\n";
   return 2;
 }
 
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
       Usage(std::cout);
       return 0;
     } else if (arg == "--version") {
-      std::cout << "helpc (TAVOREN V3.0 installer) " << PROGRAM_VERSION << "\n";
+      std::cout << "helpc " << PROGRAM_VERSION << "\n"
+                << "The help compiler of the TAVOREN V3.0 installer.\n";
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
