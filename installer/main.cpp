@@ -1,5 +1,6 @@
 // The program's entry on a POSIX host: the command line, the host's start-up, then the
 // installer's own start-up and steps.
+#include "devices/event_log.h"
 #include "devices/terminal/host_start.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
@@ -23,7 +24,11 @@ int main(int argc, char** argv) {
         options.noScreen ? devices::ScreenChoice::kNone : devices::ScreenChoice::kTerminalIfThere;
   bool terminal = screen != devices::ScreenChoice::kNone && devices::TerminalAvailable();
   if (!installer::PrepareOptions(options, terminal)) return 0;
-  if (!devices::StartHost("installer", argv[0], screen)) return 0;
+  if (!devices::StartHost("installer", argv[0], screen)) {
+    devices::LogEvent("start refused (the reason is on standard error)");
+    devices::LogResult(0);
+    return 0;
+  }
   installer::StartAnswers();
   installer::InstallerMain();
 }

@@ -12,6 +12,7 @@
 
 #include "devices/console.h"
 #include "devices/event_log.h"
+#include "devices/mouse_driver.h"
 #include "installer/main_sequence.h"
 #include "tests/installer_scenario.h"
 #include "textui/help_viewer.h"
@@ -264,6 +265,25 @@ TEST(UnattendedTest, KeysTypedDuringAnAnsweredRunAreThrownAwayAndF1OpensNoHelp) 
   auto r = run.Install();
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(watch.helpShown);
+  run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
+}
+
+TEST(UnattendedTest, AMouseButtonHeldDownIsNotWaitedFor) {
+  Unattended run("CD", "C=9000000;D=9000000");
+  ASSERT_TRUE(run.Prepare("drive = D\n"));
+  // Pressed once the welcome window is up, and never released.
+  struct Press : harness::Relay {
+    bool pressed = false;
+    void Drawn() override {
+      if (pressed || harness::Screen().find("Installationsprogramm für") == std::string::npos)
+        return;
+      pressed = true;
+      devices::DeliverMouse(40, 12, 1);
+    }
+  } press;
+  auto r = run.Install();
+  EXPECT_TRUE(press.pressed);
+  EXPECT_EQ(r.status, 1);
   run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
 }
 

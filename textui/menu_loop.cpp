@@ -167,7 +167,8 @@ std::int16_t Finish(Run& run) {
     const MenuItem* item = MenuItemAt(run.menu, run.current);
     if (item) run.result = item->value;
   }
-  devices::MouseWaitRelease();
+  // A button held at an answered question is nobody's choice: nothing waits for it.
+  if (WaitsForPerson()) devices::MouseWaitRelease();
   ParkCursor();
   return run.result;
 }

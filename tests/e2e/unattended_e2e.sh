@@ -94,12 +94,16 @@ check "missing archive: status" "$status" "0"
 if [ $((SECONDS - start)) -le 10 ]; then ok "missing archive: ended within seconds"; else
   fail "missing archive: took $((SECONDS - start)) s"
 fi
-events "$log" | tail -3 >"$E2E_TMP/events"
-check "the failed run's log ends with the copies before, the report and the result" \
-  "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
-  "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N
-failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\"
-result status=0 not installed"
+events "$log" >"$E2E_TMP/events"
+{
+  head -7 "$E2E_TMP/want"
+  echo "copied A:\\TAVOREN3.001 to D:\\T3\\FILE1.EXE bytes=1500000 ms=N"
+  echo "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N"
+  echo "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\""
+  echo "result status=0 not installed"
+} >"$E2E_TMP/want-failed"
+check "the failed run's log, line by line" "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+  "$(cat "$E2E_TMP/want-failed")"
 expect_prefixes "$log" "failed run"
 check "missing archive: FILE3.EXE not made" "$(ls "$DISK_D/T3")" "FILE1.EXE
 FILE2.EXE"
@@ -199,6 +203,12 @@ done <<CASES
 --answers $answers --record $E2E_TMP/no/rec.txt|installer: --record $E2E_TMP/no/rec.txt: its directory cannot take a new file: No such file or directory
 |installer: needs a terminal
 CASES
+DOS_DRIVES="C=$E2E_TMP/nowhere" setsid -w "$MEDIUM/installer" --answers "$answers" --log "$log" \
+  </dev/null >"$out" 2>"$err"
+check "a drive map refused with a log: status" "$?" "0"
+check "a drive map refused with a log: the log says so" "$(events "$log")" \
+  "start refused (the reason is on standard error)
+result status=0 not installed"
 check "a word that is no option is ignored, as before" "$(
   unattended words --answers "$answers"
   echo "$status"
