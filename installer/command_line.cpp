@@ -27,7 +27,9 @@ bar per file and one for the whole installation. Its dialogs are in German.
 The program must sit beside the archives, on the installation medium: it looks
 for them in the directory of its own file, whatever the current directory is.
 When an archive cannot be opened it asks for the diskette that holds it, until
-the file is there.
+the file is there. When the medium has the checksum list TAVOREN3.SUM (XXH128
+lines as xxh128sum writes them), each file is hashed as it is copied, and one
+that differs from its line, or a damaged list, is a read error.
 
 The terminal must have at least 80 x 25 cells; a smaller window shows a notice
 and keys do nothing until it is large enough. Keys: the arrows move the bar

@@ -2,9 +2,12 @@
 #include <cstdint>
 
 #include "devices/console.h"
+#include "devices/drives.h"
 #include "devices/files.h"
+#include "devices/hashing.h"
 #include "devices/io_status.h"
 #include "devices/keyboard.h"
+#include "installer/checksum_list.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/progress.h"
@@ -79,13 +82,31 @@ void NoticeBreak() {
   devices::CheckBreak();
 }
 
+// The checksum list's hash for a source, found by the source's name on the host; null when the
+// medium has no list or the list does not name it.
+const devices::Hash128* ListedHashOf(const String& sourceName) {
+  if (ChecksumList.empty()) return nullptr;
+  devices::Resolved source = devices::ResolvePath(SourceDir + sourceName);
+  if (source.failure != 0) return nullptr;
+  std::string_view path = source.hostPath;
+  return ListedHash(path.substr(path.rfind('/') + 1));
+}
+
+// Whether the bytes hashed are those the list has for the file.
+bool HashMatches(const devices::Hash128& expected) {
+  devices::Hash128 hash;
+  return devices::FinishHash(hash) && hash == expected;
+}
+
 // Copies the source's bytes from the start, counting each 2048-byte block on the file bar
 // before it (one block ahead of the data, and once more for the read that finds the end); a
-// failure ends the process with its report.
+// failure ends the process with its report. With a listed hash the bytes are hashed as they
+// are copied, and a hash that differs makes the read that finds the end a read error.
 void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
-              const String& sourceName, const String& destName) {
+              const String& sourceName, const String& destName, const devices::Hash128* expected) {
   FileBar bar{size};
   std::int64_t copied = 0;
+  if (expected) devices::StartHash();
 
   // The bulk moves in runs inside the host's kernel, each counted afterwards block by block as
   // the loop below counts its blocks; the loop takes over at the end of the source.
@@ -98,6 +119,8 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     NoticeBreak();
     if (failed && c.readFailed) ReadFailed(sourceName);
     if (failed || c.written != c.read) WriteFailed(destName);
+    // Read again from the page cache on the hashing thread, while the next run is copied.
+    if (expected) devices::HashFileBytes(source, static_cast<std::uint64_t>(copied), c.read);
     copied += c.read;
     if (c.read < run) break;
     // Short runs on a slow disk keep Ctrl-C and the bars live; long ones cost fewer calls.
@@ -114,6 +137,10 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     if (devices::IOResult() != 0) ReadFailed(sourceName);
     // The end before the size found at opening: the source shrank while it was read.
     if (got == 0 && copied < size) ReadFailed(sourceName);
+    if (expected) {
+      devices::HashBytes(buffer, got);
+      if (got == 0 && !HashMatches(*expected)) ReadFailed(sourceName);
+    }
     std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
     if (devices::IOResult() != 0) WriteFailed(destName);
     // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
@@ -128,6 +155,7 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
 void CopyInstallFiles() {
   OpenDialogFrame();  // in the colours in force: the window colours of the steps before
   ShowOverallFrame();
+  ReadChecksumList();
   for (const InstallFile& row : InstallFiles) {
     CopyFile(row.sourceName, row.destName, row.diskName);
     if (row.overallAfter >= 0) ShowOverallBar(row.overallAfter);
@@ -145,9 +173,18 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   // into the target directory) must not be cut before it is read.
   devices::OpenToReplace(dest, destName, 1);
   if (devices::IOResult() != 0) WriteFailed(destName);
+  const devices::Hash128* expected = ListedHashOf(sourceName);
   if (devices::SameFile(source, dest)) {
     ShowFileLine(destName);
     ShowFileBar(1.0);
+    // Left as it is, but checked all the same.
+    if (expected) {
+      std::int64_t bytes = devices::FileSize(source);
+      devices::IOResult();
+      devices::StartHash();
+      devices::HashFileBytes(source, 0, static_cast<std::uint64_t>(bytes < 0 ? 0 : bytes));
+      if (!HashMatches(*expected)) ReadFailed(sourceName);
+    }
     ClearFileLine();
     devices::CloseFile(source);
     devices::IOResult();
@@ -165,7 +202,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   std::int64_t size = devices::FileSize(source);
   devices::IOResult();  // a failed size query is of no consequence
   ShowFileLine(destName);
-  CopyData(source, dest, size, sourceName, destName);
+  CopyData(source, dest, size, sourceName, destName, expected);
   ClearFileLine();
 
   devices::CloseFile(source);

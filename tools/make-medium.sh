@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes an installation medium in DIR: the launcher install.sh, the installer, the four
-# archives of the demo product T3, BESTELL.DOC and the help files. Builds what it needs in
+# archives of the demo product T3, BESTELL.DOC, the help files and the checksum list. Builds what it needs in
 # BUILD_DIR first (default build/, configured here when it is not yet).
 #
 #   tools/make-medium.sh DIR [BUILD_DIR]
@@ -29,7 +29,7 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target installer T3 make_archive helpc
+cmake --build "$build" --target installer T3 make_archive checksum_list helpc
 # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
 "$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
 echo "The medium is in $medium; install from it with: $medium/install.sh"

@@ -78,16 +78,45 @@ check "says nothing was unpacked" "$(screen_row 1)$(screen_row 2)" \
   "Die Installation wurde abgebrochen oder ist fehlgeschlagen; es wurde nichts entpackt."
 check "no target directory" "$(listing "$DISK_C")" ""
 
-# An archive cut short (without a checksum list the copy cannot tell): tar fails on it, the
-# launcher names it and keeps every archive.
+# The medium's checksum list checks the whole medium, as xxh128sum -c reads it.
+if command -v xxh128sum >/dev/null; then
+  if (cd "$med" && xxh128sum -c --quiet TAVOREN3.SUM); then ok "xxh128sum -c TAVOREN3.SUM passes"
+  else fail "xxh128sum -c TAVOREN3.SUM fails on a fresh medium"; fi
+fi
+
+# install_changed DESCRIPTION: the installation onto D: of the medium as it is now, up to the
+# installer's end, confirmed wherever it asks.
+install_changed() {
+  start_launcher
+  expect_screen "$1: the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
+  tm send-keys -t 0 d
+  expect_screen "$1: the confirmation" "nach: D:\T3"
+  tm send-keys -t 0 i
+}
+
+# With the list, an archive cut short and one with a byte changed (the same length) are read
+# errors of the archive: the copy's report, the installer's 0, nothing unpacked.
+for change in cut byte; do
+  fresh_medium "Medium $change"
+  if [ $change = cut ]; then
+    truncate -s 1000 "$med/TAVOREN3.002"
+  else
+    printf 'X' | dd of="$med/TAVOREN3.002" bs=1 seek=40000 conv=notrunc status=none
+  fi
+  install_changed "$change"
+  expect_screen "$change: the read error of the archive" "Fehler beim Lesen der Datei A:\TAVOREN3.002" 30
+  check "$change: launcher status" "$(exit_status)" "1"
+  expect_screen "$change: nothing unpacked" "Die Installation wurde abgebrochen oder ist fehlgeschlagen"
+  check "$change: no product" "$(listing "$disk_d/T3" | grep -c T3DATA)" "0"
+done
+
+# Without the list nothing can tell an archive cut short: the installation completes, tar fails
+# on it, and the launcher names it and keeps every archive.
 fresh_medium "Medium 2"
 truncate -s 1000 "$med/TAVOREN3.002"
-start_launcher
-expect_screen "the drive menu" "Bitte wählen Sie das Ziellaufwerk aus"
-tm send-keys -t 0 d
-expect_screen "the confirmation" "nach: D:\\T3"
-tm send-keys -t 0 i
-expect_screen "the completion window" "Festplatte im Verzeichnis D:\\T3 installiert." 30
+rm "$med/TAVOREN3.SUM"
+install_changed "no list"
+expect_screen "the completion window" "Festplatte im Verzeichnis D:\T3 installiert." 30
 tm send-keys -t 0 Enter
 check "launcher status: an unpacking failed" "$(exit_status)" "2"
 expect_screen "names the archive and the reason" "FILE2.EXE konnte nicht entpackt werden: tar:"

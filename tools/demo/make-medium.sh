@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes an installation medium from a build: the launcher install.sh, the installer, the four
-# archives TAVOREN3.001 to .004, the order form BESTELL.DOC and the help files HELP.HIX and
-# HELP.HLP. The archives are ustar archives of the demo product: the first holds the program
+# archives TAVOREN3.001 to .004, the order form BESTELL.DOC, the help files HELP.HIX and
+# HELP.HLP, and the checksum list TAVOREN3.SUM of them all (xxh128sum -c TAVOREN3.SUM checks
+# the medium by hand; the installer checks each archive as it copies it). The archives are ustar archives of the demo product: the first holds the program
 # T3, and each one a data file that brings it to its size (the same bytes every time).
 #
 #   make-medium.sh [--plain] BUILD_DIR MEDIUM_DIR SIZE1 SIZE2 SIZE3 SIZE4
@@ -15,7 +16,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 files=(install.sh installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC
-  HELP.HIX HELP.HLP)
+  HELP.HIX HELP.HLP TAVOREN3.SUM)
 
 # check_directory DIR: DIR is new, or holds a medium's files and nothing else.
 check_directory() {
@@ -41,11 +42,12 @@ if [ "${1:-}" = --plain ]; then
   plain=(--plain)
   shift
 fi
-build=${1:?build directory}
+build=$(cd "${1:?build directory}" && pwd)
 medium=${2:?medium directory}
 shift 2
 [ $# -eq 4 ] || { echo "make-medium.sh: four archive sizes expected" >&2; exit 2; }
-for tool in installer tools/demo/T3 tools/demo/make_archive tools/helpc/helpc; do
+for tool in installer tools/demo/T3 tools/demo/make_archive tools/demo/checksum_list \
+  tools/helpc/helpc; do
   [ -x "$build/$tool" ] || { echo "make-medium.sh: $build/$tool is not built" >&2; exit 1; }
 done
 
@@ -82,3 +84,6 @@ fi
 # Help for F1. The viewer looks for it in the current directory, which is the medium's while
 # the drive is chosen and confirmed.
 "$build/tools/helpc/helpc" -o "$medium/HELP" "$root/tools/helpc/demo_help.txt"
+# Last, over everything else: a line per file, as xxh128sum writes them.
+(cd "$medium" && "$build/tools/demo/checksum_list" TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 \
+  TAVOREN3.004 BESTELL.DOC installer install.sh HELP.HIX HELP.HLP >TAVOREN3.SUM)
