@@ -33,7 +33,12 @@ int inputFd = -1, outputFd = -1;
 bool ownOutput = false;
 termios saved{};
 termios raw{};
-Bytes enterBytes, leaveBytes;
+// The enter and leave bytes, twice, so that a signal handler always reads a complete set.
+struct ModeBytes {
+  Bytes enter, leave;
+};
+ModeBytes modeSets[2];
+std::atomic<int> currentModes{0};
 // Two tails, so that a signal handler always reads a complete one.
 Bytes tails[2];
 std::atomic<int> currentTail{0};
@@ -86,6 +91,7 @@ int CharacterOrNone(cc_t c) {
 bool Restore() {
   if (!rawActive.exchange(false)) return false;
   const Bytes& tail = tails[currentTail.load()];
+  const Bytes& leaveBytes = modeSets[currentModes.load()].leave;
   // One string, so that nothing else gets between its parts; CAN first ends an escape
   // sequence that a cut-off write left open.
   char all[2 * kMaxBytes + 1];
@@ -119,8 +125,9 @@ bool SaveModes(int in, int out, std::string_view enter, std::string_view leave) 
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  Copy(enterBytes, enter);
-  Copy(leaveBytes, leave);
+  Copy(modeSets[0].enter, enter);
+  Copy(modeSets[0].leave, leave);
+  currentModes.store(0);
   tails[0].size = tails[1].size = 0;
   lastWords[0].size = lastWords[1].size = 0;
   outputCut.store(false);
@@ -140,7 +147,20 @@ void EnterRawMode() {
   while (tcsetattr(inputFd, TCSANOW, &raw) != 0 && errno == EINTR) {
   }
   rawActive.store(true);
+  const Bytes& enterBytes = modeSets[currentModes.load()].enter;
   WriteAll(enterBytes.data, enterBytes.size);
+}
+
+void AddModes(std::string_view enter, std::string_view leave) {
+  int now = currentModes.load();
+  ModeBytes& next = modeSets[1 - now];
+  const ModeBytes& current = modeSets[now];
+  std::string e(current.enter.data, current.enter.size);
+  std::string l(current.leave.data, current.leave.size);
+  Copy(next.enter, e.append(enter));
+  Copy(next.leave, l.insert(0, leave));
+  currentModes.store(1 - now);
+  WriteAll(enter.data(), enter.size());
 }
 
 void SetLeaveTail(std::string_view tail) {

@@ -27,6 +27,11 @@ ControlCharacters SavedControlCharacters();
 // enter bytes. Safe in a signal handler.
 void EnterRawMode();
 
+// Modes switched on later (once the terminal has said what it is): their enter bytes are
+// written now and again after every stop, their leave bytes come first on the way back. Not
+// from a signal handler.
+void AddModes(std::string_view enter, std::string_view leave);
+
 // The bytes that end the leave string before the modes are restored (cursor placement);
 // set by the main flow after every screen update. Not from a signal handler.
 void SetLeaveTail(std::string_view tail);

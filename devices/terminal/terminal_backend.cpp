@@ -24,6 +24,7 @@
 #include "devices/terminal/renderer.h"
 #include "devices/terminal/signals.h"
 #include "devices/terminal/terminal_caps.h"
+#include "devices/terminal/terminal_probe.h"
 
 namespace devices {
 
@@ -115,9 +116,63 @@ struct TerminalBackend final : Backend {
   // What the prepared last words were made from.
   bool lastWordsReady = false;
   ScreenBuffer lastWordsCells{};
+  // The start-up round trip, and what has been made of its answer.
+  TerminalProbe probe;
+  std::vector<Arrived> arrived;
+  bool probeApplied = false;
+  bool mouseDecided = false, mouseOn = false;
 
   bool Hercules() override { return Monochrome(caps); }
-  int MouseButtons() override { return caps.mouse ? 2 : 0; }
+  int MouseButtons() override {
+    DecideMouse();
+    return caps.mouse ? 2 : 0;
+  }
+
+  // Where the description says how the mouse reports, that counts; otherwise the terminal's
+  // own answer, waited for here (the driver's reset comes before the first screen), and the
+  // names known to report it only where the terminal does not answer.
+  void DecideMouse() {
+    if (mouseDecided) return;
+    mouseDecided = true;
+    if (!caps.mouseDescribed) {
+      WaitForProbe(probe.askedAt + kProbeWait);
+      if (probe.primaryAnswered)
+        caps.mouse = ReportsMouse(probe) && (!ClassicMouseUnreadable(caps) || SendsSgrMouse(probe));
+    }
+    if (caps.mouse && !mouseOn) {
+      mouseOn = true;
+      std::string leave{kAllMotionReset};
+      leave += kMouseReportingOff;
+      AddModes(kMouseReportingOn, leave);
+    }
+  }
+
+  // Reads input until the probe's answer is in or the deadline passes; what else comes is
+  // kept as typed.
+  void WaitForProbe(Clock::time_point deadline) {
+    while (probe.outstanding) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return;
+      WaitResult w = WaitForEvents(kInputFd, -1, static_cast<int>(left.count()));
+      if (w.hangup) return;
+      if (w.input) ReadInput();
+    }
+  }
+
+  // The answer is in: Unicode glyphs (the screen painted anew) where the terminal decodes
+  // UTF-8, and Alt as Esc where it is xterm.
+  void ApplyProbe() {
+    probeApplied = true;
+    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
+      SetGlyphs(renderer, true);
+      lastWordsReady = false;
+      decoder.codeSet = CodeSet::kUtf8;  // it sends what it decodes
+    }
+    if (!caps.xtermLike && IsXterm(probe)) {
+      caps.xtermLike = true;
+      AddModes(kAltSendsEscOn, kAltSendsEscRestore);
+    }
+  }
 
   void Pump(bool wait) override {
     if (SignalsPending()) ActOnSignals();
@@ -126,7 +181,8 @@ struct TerminalBackend final : Backend {
       if (Deliver()) return;
       bool held = KeysHeld() || MouseEventsWaiting();
       int timeout = wait ? -1 : IdleTimeoutMs(idle, held);
-      if (auto deadline = Deadline(decoder)) {
+      for (auto deadline : {Deadline(decoder), ProbeDeadline(probe)}) {
+        if (!deadline) continue;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         int ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         if (timeout < 0 || ms < timeout) timeout = ms;
@@ -177,6 +233,8 @@ struct TerminalBackend final : Backend {
     out.clear();
     Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
     WriteOut(out);
+    // An answer still on its way would land in the shell.
+    WaitForProbe(probe.askedAt + kProbeWait);
     // Room for the leave bytes, which are written with only a short wait.
     WaitForRoom();
     sigset_t all;
@@ -262,10 +320,22 @@ struct TerminalBackend final : Backend {
     return any;
   }
 
+  // The probe's answers are taken out first; what is left was typed.
+  void FeedBytes(std::string_view bytes) {
+    arrived.clear();
+    FilterAnswers(probe, bytes, Clock::now(), arrived);
+    FeedArrived();
+  }
+
+  void FeedArrived() {
+    for (const Arrived& a : arrived) FeedTyped(a.bytes, a.at);
+    arrived.clear();
+    if (!probe.outstanding && probe.primaryAnswered && !probeApplied) ApplyProbe();
+  }
+
   // The terminal's interrupt and suspend characters act here (raw mode turned the
   // terminal's own handling off); everything else goes to the decoder.
-  void FeedBytes(std::string_view bytes) {
-    Clock::time_point now = Clock::now();
+  void FeedTyped(std::string_view bytes, Clock::time_point now) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       int b = static_cast<unsigned char>(bytes[i]);
@@ -292,6 +362,8 @@ struct TerminalBackend final : Backend {
   }
 
   void TakeDecoded() {
+    ProbeTick(probe, Clock::now(), arrived);
+    FeedArrived();
     Tick(decoder, Clock::now(), decoded);
     for (const InputEvent& e : decoded) queue.push_back(e);
     decoded.clear();
@@ -364,7 +436,10 @@ Backend* StartTerminal(std::string& error) {
   b.decoder.keys = ReadKeyStrings(b.caps.keys);
   std::string enter = b.caps.enacs + b.caps.civis;
   std::string leave;
-  if (b.caps.mouse) {
+  // Where the description says nothing of the mouse, the probe's answer decides (the driver's
+  // reset asks).
+  if (b.caps.mouse && b.caps.mouseDescribed) {
+    b.mouseOn = true;
     enter += kMouseReportingOn;
     leave += kAllMotionReset;
     leave += kMouseReportingOff;
@@ -384,6 +459,10 @@ Backend* StartTerminal(std::string& error) {
   b.control = SavedControlCharacters();
   SetLeaveTail(b.caps.sgr0 + b.caps.cnorm);
   EnterRawMode();
+  // Once raw mode is in force, so that the terminal echoes nothing of the answer.
+  b.probe.escapeWait = b.decoder.escapeWait;
+  WriteOut(ProbeQuery(b.caps));
+  StartProbe(b.probe, Clock::now());
   std::atexit(RestoreAtExit);
   return &b;
 }

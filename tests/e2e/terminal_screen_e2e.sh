@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal shows the cell buffer: desktop, empty status row, frames, glyphs and colours
 # on an 8-colour and a 16-colour terminal, NO_COLOR as a monochrome display, the line-drawing
-# set outside a UTF-8 locale, the old VT terminals (their padding never written), and the
+# set outside a UTF-8 locale until the terminal says it decodes UTF-8, the old VT terminals (their padding never written), and the
 # mouse pointer drawn inverted.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
@@ -63,14 +63,34 @@ check "no colour sequences at all" "$colours" 0
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7
 
-# LANG=C: frames in the terminal's line-drawing set, letters as plain stand-ins.
-e2e_start LANG=C LC_ALL= TERM=screen "$demo"
-expect_screen "LANG=C: the program is up" "Gruse aus dem Testprogramm"
+# LANG=C: the first screen is drawn at once by the locale, frames in the terminal's
+# line-drawing set and letters as plain stand-ins; tmux then answers the start-up probe as a
+# terminal that decodes UTF-8, and the screen is painted anew in Unicode. The bytes are
+# caught before tmux decodes them (the program starts a moment after the catching does).
+# shellcheck disable=SC2016 # "$0" is the inner shell's
+e2e_start LANG=C LC_ALL= TERM=screen sh -c 'sleep 0.5; exec "$0"' "$demo"
+tm pipe-pane -t 0 -o "cat >> $E2E_TMP/raw"
+expect_screen "LANG=C: the program is up, in Unicode after the probe" "Grüße aus dem Testprogramm"
+raw=$(od -An -tx1 -v "$E2E_TMP/raw" | tr -d ' \n')
+first=${raw%%"$(printf '\xe2\x95\x94' | od -An -tx1 | tr -d ' \n')"*}
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+if [[ "$first" == *"$(hex "$(tput -T screen smacs)")"*6c7171717171* ]]; then
+  ok "LANG=C: the first screen's frame in the line-drawing set"
+else
+  fail "LANG=C: the first screen's frame in the line-drawing set: not in what was written first"
+fi
+if [[ "$first" == *"$(hex "Gruse aus")"* ]]; then
+  ok "LANG=C: the first screen's letters as plain stand-ins"
+else
+  fail "LANG=C: the first screen's letters as plain stand-ins: not in what was written first"
+fi
 parse_cells
-check "row 5: the frame in line-drawing characters, the shade as the checkerboard" "$(row_cells 5)" \
-  "11*a|34|47|a 1*l|30|46|a 55*q|30|46|a 1*k|30|46|a 12*a|34|47|a"
-check "row 6: sides in line drawing, text plain" "$(row_cells 6 12 16)" \
-  "1*x|30|46|a 1* |30|46| 1*G|30|46| 1*r|30|46| 1*u|30|46|"
+check "row 5: the repainted frame and shade in Unicode" "$(row_cells 5)" \
+  "11*░|34|47| 1*╔|30|46| 55*═|30|46| 1*╗|30|46| 12*░|34|47|"
+check "row 6: the repainted sides and letters" "$(row_cells 6 12 16)" \
+  "1*║|30|46| 1* |30|46| 1*G|30|46| 1*r|30|46| 1*ü|30|46|"
+tm send-keys -t 0 -l ä
+expect_screen "LANG=C: ä typed in the UTF-8 that tmux sends" "Taste: 132 'ä'" 2
 tm send-keys -t 0 x
 check "ends with its status" "$(exit_status)" 7
 
@@ -102,13 +122,16 @@ tm send-keys -t 0 x
 check "ansi: ends with its status" "$(exit_status)" 7
 
 # ansi with LANG=C: its line-drawing table is code page 437 bytes, which ASCII lacks and a
-# UTF-8 terminal drops: frames and shades from ASCII, every row in place.
+# UTF-8 terminal drops. tmux answers the start-up probe as a terminal that decodes UTF-8, and
+# ansi says nothing of the mouse, so the answer is waited for before the first screen: the
+# frames come in Unicode at once, every row in place. (A terminal that does not answer gets
+# them from ASCII: the glyph tests.)
 e2e_start LANG=C LC_ALL= TERM=ansi "$demo"
-expect_screen "ansi, LANG=C: the program is up" "Gruse aus dem Testprogramm"
+expect_screen "ansi, LANG=C: the program is up" "Grüße aus dem Testprogramm"
 parse_cells
-check "ansi, LANG=C: row 5, the frame from ASCII in place" "$(row_cells 5)" \
-  "11*#|34|47| 1*+|30|46| 55*=|30|46| 1*+|30|46| 12*#|34|47|"
-check "ansi, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "| Gruse aus dem "
+check "ansi, LANG=C: row 5, the frame in place" "$(row_cells 5)" \
+  "11*░|34|47| 1*╔|30|46| 55*═|30|46| 1*╗|30|46| 12*░|34|47|"
+check "ansi, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "║ Grüße aus dem "
 tm send-keys -t 0 x
 check "ansi, LANG=C: ends with its status" "$(exit_status)" 7
 # The installer's welcome window there: its title where it belongs, not moved left.
@@ -116,16 +139,17 @@ make_medium "$build" 3000 1000 2048 0 || exit 1
 start_installer LANG=C LC_ALL= TERM=ansi "$MEDIUM/installer"
 expect_screen "ansi, LANG=C: the welcome window" "Installationsprogramm"
 check "ansi, LANG=C: the title from column 21" "$(screen_text 4 1 28)" \
-  "######|             Installa"
+  "░░░░░░║             Installa"
 tm send-keys -t 0 Escape
 
+# vt220 says nothing of the mouse either: the first screen comes in Unicode at once.
 e2e_start LANG=C LC_ALL= TERM=vt220 "$demo"
-expect_screen "vt220, LANG=C: the program is up" "Gruse aus dem Testprogramm"
+expect_screen "vt220, LANG=C: the program is up" "Grüße aus dem Testprogramm"
 check "vt220, LANG=C: no padding on the screen" "$(screen | grep -c '\$<')" 0
 parse_cells
-check "vt220, LANG=C: row 5, the frame in line-drawing characters" "$(row_cells 5)" \
-  "11*a|d|d|ra 1*l|d|d|a 55*q|d|d|a 1*k|d|d|a 12*a|d|d|ra"
-check "vt220, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "x Gruse aus dem "
+check "vt220, LANG=C: row 5, the frame in place" "$(row_cells 5)" \
+  "11*░|d|d|r 1*╔|d|d| 55*═|d|d| 1*╗|d|d| 12*░|d|d|r"
+check "vt220, LANG=C: row 6, the text in place" "$(screen_text 6 12 16)" "║ Grüße aus dem "
 tm send-keys -t 0 x
 check "vt220, LANG=C: ends with its status" "$(exit_status)" 7
 
