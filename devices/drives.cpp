@@ -301,25 +301,68 @@ bool ProgramPathFits(const std::string& dosPath, std::string& error) {
   return false;
 }
 
+// The DOS path leads to the host directory, as given and in upper case: a name with a
+// backslash, with characters code page 437 lacks, or equal but for case to a sibling's may
+// name another directory or none.
+bool LeadsBackTo(const std::string& dosPath, const std::string& hostDir) {
+  for (const std::string& path : {dosPath, UpperCase(dosPath)}) {
+    Resolved r = ResolveParsed(Parse(String(path)));
+    if (r.failure != 0 || Canonical(r.hostPath) != hostDir) return false;
+  }
+  return true;
+}
+
 // The current drive and directory: the host's working directory where a drive holds it (the
-// drive closest to it), else the program's own.
+// drive closest to it) under a DOS path that leads back to it, else the program's own: files
+// looked for there must not come from a sibling that reads the same.
 void ChooseCurrentDirectory(const std::string& workingDir) {
   std::string cwd = Canonical(workingDir);
   std::size_t best = 0;
   for (int d = 1; d <= 26; ++d) {
     std::string rest;
     const std::string& dir = Drives.drives[d].hostDirectory;
-    if (!dir.empty() && Inside(dir, cwd, rest) && dir.size() + 1 > best) {
-      best = dir.size() + 1;
-      Drives.current = static_cast<std::uint8_t>(d);
-      Drives.drives[d].currentDir = String(DosFromHostRest(rest));
-    }
+    if (dir.empty() || !Inside(dir, cwd, rest) || dir.size() + 1 <= best) continue;
+    std::string dosDir = DosFromHostRest(rest);
+    if (!LeadsBackTo(
+            std::string(1, static_cast<char>('A' + d - 1)) + ":" + (dosDir.empty() ? "\\" : dosDir),
+            cwd))
+      continue;
+    best = dir.size() + 1;
+    Drives.current = static_cast<std::uint8_t>(d);
+    Drives.drives[d].currentDir = String(dosDir);
   }
   if (Drives.current != 0) return;
   std::string_view p = Drives.programPath.view();
   Drives.current = static_cast<std::uint8_t>(p[0] - 'A' + 1);
   std::string dir(p.substr(2, p.rfind('\\') - 2));
   Drives.drives[Drives.current].currentDir = String(dir);
+}
+
+// DOS gives the hard disks the letters from C: on without a gap, and programs look for them
+// that way, from C: up to the first letter with no drive: a map with no hard disk, or with
+// one after a gap, would only show later that no drive can be offered.
+bool HardDisksReachable(std::string& error) {
+  int first = 0, gap = 0;
+  std::string unreachable;
+  for (int d = 3; d <= 26; ++d) {
+    bool mapped = !Drives.drives[d].hostDirectory.empty();
+    if (mapped && first == 0) first = d;
+    if (!mapped && gap == 0) gap = d;
+    if (mapped && gap != 0)
+      unreachable +=
+          std::string(unreachable.empty() ? "" : ", ") + static_cast<char>('A' + d - 1) + ":";
+  }
+  if (first == 0) {
+    error = "DOS_DRIVES names no hard-disk drive (C: to Z:)";
+    return false;
+  }
+  if (unreachable.empty()) return true;
+  error =
+      "DOS_DRIVES: the hard disks are looked for from C: up to the first letter without a "
+      "drive (" +
+      std::string(1, static_cast<char>('A' + gap - 1)) + ":), so " + unreachable +
+      " would never be offered; name the hard disks from C: on without a gap";
+  return false;
 }
 
 }  // namespace
@@ -350,6 +393,7 @@ bool ConfigureDrives(const char* dosDrives, const char* dosFree, const std::stri
   if (!ProgramPathFits(programPath, error)) return false;
   if (!ProgramFolderNamedByItsPath(programPath, programDir, error)) return false;
   Drives.programPath = String(programPath);
+  if (!HardDisksReachable(error)) return false;
   ChooseCurrentDirectory(workingDir);
   return true;
 }

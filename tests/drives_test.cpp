@@ -186,6 +186,38 @@ TEST(DriveMapTest, MalformedEntriesAreRefusedWithTheirName) {
   EXPECT_NE(error.find("no drive"), std::string::npos) << error;
 }
 
+// The hard disks are looked for from C: up to the first letter without a drive: a map with
+// none, or with one the look can never reach, is refused at start with the letters named,
+// instead of a screen that says no drive has room.
+TEST(DriveMapTest, HardDisksTheDriveScanCannotReachAreRefused) {
+  harness::Boot();
+  harness::TempDir dir;
+  std::string prog = (dir / "installer").string();
+  harness::WriteFile(prog, "");
+  const std::string d = dir.path.string();
+  struct Case {
+    std::string drives;
+    const char* said;  // null: no error
+  } cases[] = {
+      {"", "DOS_DRIVES names no hard-disk drive (C: to Z:)"},
+      {";;", "DOS_DRIVES names no hard-disk drive (C: to Z:)"},
+      {"A=" + d, "DOS_DRIVES names no hard-disk drive (C: to Z:)"},
+      {"C=" + d + ";E=" + d, "first letter without a drive (D:), so E: would never be offered"},
+      {"D=" + d, "first letter without a drive (C:), so D: would never be offered"},
+      {"C=" + d + ";D=" + d + ";F=" + d + ";Z=" + d, "(E:), so F:, Z: would never be offered"},
+      {"C=" + d, nullptr},
+      {"E=" + d + ";C=" + d + ";D=" + d, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    bool ok = ConfigureDrives(c.drives.c_str(), nullptr, prog, "/", error);
+    EXPECT_EQ(ok, c.said == nullptr) << c.drives << ": " << error;
+    if (c.said) {
+      EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+  }
+}
+
 // Without DOS_DRIVES, C: is the home directory; with none to be had there is no C: and
 // nothing to install to, which the host configuration says instead of a screen that does not.
 TEST(DriveMapTest, WithoutDosDrivesAHomeDirectoryIsNeeded) {
@@ -280,14 +312,53 @@ TEST(DriveMapTest, AProgramFolderItsDosPathDoesNotNameIsAHostConfigurationError)
     fs::path prog = dir / c.folders[0] / "installer";
     harness::WriteFile(prog, "");
     std::string error;
-    bool ok =
-        ConfigureDrives(("A=" + dir.path.string()).c_str(), nullptr, prog.string(), "/", error);
+    bool ok = ConfigureDrives(("A=" + dir.path.string() + ";C=/").c_str(), nullptr, prog.string(),
+                              "/", error);
     EXPECT_EQ(ok, c.fits) << c.folders[0] << ": " << error;
     if (!c.fits) {
       EXPECT_NE(error.find("drive A:"), std::string::npos) << error;
       EXPECT_NE(error.find(c.folders[0]), std::string::npos) << error;
     }
   }
+}
+
+// The working directory is the current one only under a DOS path that leads back to it, as
+// given and in upper case; else the program's folder is, as when no drive holds it. Files
+// looked for there (the help) must never come from a sibling that reads the same.
+TEST(DriveMapTest, AWorkingDirectoryItsDosPathDoesNotNameIsNotTheCurrentOne) {
+  harness::Boot();
+  struct Case {
+    std::vector<std::string> folders;  // made on C:; the working directory is the first
+    bool current;
+  } cases[] = {
+      {{"back\\slash"}, false}, {{"foo", "FOO"}, false},  // C:\FOO is the other folder
+      {{"FOO", "foo"}, true},   {{"sub", "sub/inner"}, true}, {{"sub/inner"}, true},
+  };
+  for (const Case& c : cases) {
+    harness::TempDir medium, disk;
+    harness::WriteFile(medium / "installer", "");
+    for (const auto& f : c.folders) fs::create_directories(disk / f);
+    std::string error;
+    ASSERT_TRUE(ConfigureDrives(("C=" + disk.path.string()).c_str(), nullptr,
+                                (medium / "installer").string(), (disk / c.folders[0]).string(),
+                                error))
+        << error;
+    std::string current = ToUtf8(CurrentDirectory());
+    EXPECT_EQ(current != "A:\\", c.current) << c.folders[0] << ": " << current;
+  }
+  // Two folders whose names code page 437 lacks both read as C:\??: only the one a look-up
+  // finds first is ever the current directory.
+  harness::TempDir medium, disk;
+  harness::WriteFile(medium / "installer", "");
+  int current = 0;
+  for (const char* f : {"\u65e5\u672c", "\u4e2d\u6587"}) fs::create_directories(disk / f);
+  for (const char* f : {"\u65e5\u672c", "\u4e2d\u6587"}) {
+    std::string error;
+    ASSERT_TRUE(ConfigureDrives(("C=" + disk.path.string()).c_str(), nullptr,
+                                (medium / "installer").string(), (disk / f).string(), error));
+    current += ToUtf8(CurrentDirectory()) != "A:\\";
+  }
+  EXPECT_EQ(current, 1);
 }
 
 // Two folders whose names code page 437 lacks both read as A:\??\: only the one that a
@@ -302,7 +373,7 @@ TEST(DriveMapTest, FoldersCodePage437CannotTellApartNameOnlyOne) {
   }
   for (const char* f : {"\u65e5\u672c", "\u4e2d\u56fd"}) {
     std::string error;
-    fits += ConfigureDrives(("A=" + dir.path.string()).c_str(), nullptr,
+    fits += ConfigureDrives(("A=" + dir.path.string() + ";C=/").c_str(), nullptr,
                             (dir / f / "installer").string(), "/", error);
   }
   EXPECT_EQ(fits, 1);

@@ -144,7 +144,8 @@ class HelpViewerTest : public ::testing::Test {
   // A fresh machine and library with the test's directory as the current one.
   void Restart() {
     harness::StartUI();
-    harness::MapDrives("A=" + dir.path.string(), "", (dir / "INSTALL").string(), dir.path.string());
+    harness::MapDrives("A=" + dir.path.string() + ";C=" + dir.path.string(), "",
+                       (dir / "INSTALL").string(), dir.path.string());
   }
 
   void Install(const HelpFiles& files) {

@@ -187,7 +187,8 @@ TEST(HelpCompilerTest, WarnsExactlyWhenTheViewerCutsTheTitle) {
     harness::WriteFile(dir / "HELP.HLP", r.text);
     harness::WriteFile(dir / "INSTALL", "");
     harness::StartUI();
-    harness::MapDrives("A=" + dir.path.string(), "", (dir / "INSTALL").string(), dir.path.string());
+    harness::MapDrives("A=" + dir.path.string() + ";C=" + dir.path.string(), "",
+                       (dir / "INSTALL").string(), dir.path.string());
     std::string shown = " Hilfe: " + title.substr(0, c.shown);
     harness::Do([shown, title, c] {
       std::string row = harness::Row(2);
@@ -259,7 +260,8 @@ TEST(HelpCompilerTest, DemoHelpShowsInTheViewer) {
   for (int k = 1; k <= refs; ++k) {
     SCOPED_TRACE(k);
     harness::StartUI();
-    harness::MapDrives("A=" + dir.path.string(), "", (dir / "INSTALL").string(), dir.path.string());
+    harness::MapDrives("A=" + dir.path.string() + ";C=" + dir.path.string(), "",
+                       (dir / "INSTALL").string(), dir.path.string());
     auto target = IndexRecord(c.index, static_cast<int>(IndexRecord(c.index, 0).refRecords[k - 1]));
     std::string title = LineRecord(c.text, static_cast<int>(target.firstRecord));
     harness::Do([] { EXPECT_NE(harness::Row(2).find("Hilfe: Installation"), std::string::npos); });

@@ -115,14 +115,21 @@ TEST(DriveSelectionTest, OneDriveIsTakenWithoutMenuAndConfirmed) {
   EXPECT_FALSE(fs::exists(medium.Drive('C') / "T3"));
 }
 
+// Removes the directories of the drives given in lower case: drives gone since the start.
+void RemoveLowerCaseDrives(const scenario::Medium& medium, const std::string& disks) {
+  for (char letter : disks)
+    if (letter >= 'a' && letter <= 'z') fs::remove(medium.Drive(letter));
+}
+
 // The scan from C: upwards: more than 6,000,000 bytes qualify, the first drive that does not
-// exist ends it, at most five are offered.
+// exist ends it, at most five are offered. A lower-case letter is a drive whose directory is
+// gone after the start (a map with a gap is refused at start).
 TEST(DriveSelectionTest, DriveScan) {
   struct Case {
     std::string disks, free, offered;
   } cases[] = {
       {"CD", "C=6000000;D=6000001", "D"},
-      {"CE", "C=7000000;E=7000000", "C"},
+      {"CdE", "C=7000000;E=7000000", "C"},
       {"CDEF", "C=1;D=9000000;E=1;F=2147483647", "DF"},
       {"CDEFGH", "C=7000000;D=7000000;E=7000000;F=7000000;G=7000000;H=7000000", "CDEFG"},
       {"CDEFGHIJ", "C=0;D=0;E=0;F=0;G=0;H=7000000;I=7000000;J=0", "HI"},
@@ -132,6 +139,7 @@ TEST(DriveSelectionTest, DriveScan) {
     scenario::Medium medium;
     harness::Boot();
     medium.Map(c.disks, c.free);
+    RemoveLowerCaseDrives(medium, c.disks);
     char target = c.offered.back();
     if (c.offered.size() > 1) {
       harness::Do([&] { ExpectDriveChoice(c.offered, 1); });
@@ -299,7 +307,7 @@ TEST(DriveSelectionTest, EnterOnInstallierenGoesOn) {
 TEST(DriveSelectionTest, NotEnoughSpace) {
   struct Case {
     std::string disks, free;
-  } cases[] = {{"C", "C=6000000"}, {"", ""}, {"CD", "C=5;D=6000000"}};
+  } cases[] = {{"C", "C=6000000"}, {"c", ""}, {"CD", "C=5;D=6000000"}};
   const char* texts[] = {"Das Installationsprogramm hat in Ihrem Rechner kein Fest-",
                          "plattenlaufwerk mit genug freiem Speicher gefunden.",
                          "",
@@ -315,6 +323,7 @@ TEST(DriveSelectionTest, NotEnoughSpace) {
     scenario::Medium medium;
     harness::Boot();
     medium.Map(c.disks, c.free);
+    RemoveLowerCaseDrives(medium, c.disks);
     harness::Do([&] {
       ExpectWelcomeWindow();
       for (int row = 13; row <= 22; ++row)

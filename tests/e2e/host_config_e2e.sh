@@ -29,6 +29,11 @@ check "missing directory" '"C=/no/such/dir"' DOS_DRIVES="C=/no/such/dir"
 check "free space not a number" '"C=much"' DOS_DRIVES="C=$tmp/c" DOS_FREE="C=much"
 check "program on no drive" "lies on no drive" DOS_DRIVES="A=$tmp/c"
 check "no terminal" "installer: needs a terminal" DOS_DRIVES="C=$tmp/c"
+check "no hard disk" "installer: DOS_DRIVES names no hard-disk drive (C: to Z:)" DOS_DRIVES=""
+check "only empty entries" "DOS_DRIVES names no hard-disk drive" DOS_DRIVES=";;"
+check "only the medium, no HOME" "DOS_DRIVES names no hard-disk drive" \
+  -u HOME DOS_DRIVES="A=$(dirname "$bin")"
+check "a hard disk after a gap" "so E: would never be offered" DOS_DRIVES="C=$tmp/c;E=$tmp/c"
 check "HOME unset, no DOS_DRIVES" "installer: HOME is not set; name the drives in DOS_DRIVES" \
   -u HOME -u DOS_DRIVES
 check "HOME no directory, no DOS_DRIVES" "HOME ($tmp/nohome) is no directory" \

@@ -52,10 +52,10 @@ bool Setup() {
   return true;
 }
 
-// Drive A: is the directory, and the current one.
+// Drives A: and C: are the directory, A: the current one.
 void MapDrives() {
   std::string error;
-  std::string drives = "A=" + directory.string();
+  std::string drives = "A=" + directory.string() + ";C=" + directory.string();
   if (!devices::ConfigureDrives(drives.c_str(), nullptr, (directory / "INSTALL").string(),
                                 directory.string(), error))
     Fail(error.c_str());
