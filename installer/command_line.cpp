@@ -1,6 +1,9 @@
 #include "installer/command_line.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]
+                 [--output-fd N]
        installer --help | -h | --version
 
 Installs TAVOREN V3.0 in this terminal. It shows a welcome window, offers the
@@ -79,24 +83,37 @@ Unattended installation (without these options nothing differs):
                   report shown and the host's reason, and last "result
                   status=N" with installed, not installed or out-of-memory stop.
                   UTF-8, one write a line, so that several runs can share it.
+  --output-fd N   after a completed installation (status 1) write the host path
+                  of the target directory \T3, its bytes as they are, and a
+                  newline to file descriptor N (3 or more, open for writing),
+                  as dialog --output-fd does; nothing on any other ending. A bad
+                  N is refused at start. A failed write is reported on standard
+                  error below the plain screen; the status stays 1. The
+                  medium's install.sh reads the target from it.
 
 Help files: F1 reads HELP.HIX and HELP.HLP from the current DOS directory: the
 working directory when a drive holds it, else the program's own directory.
 Once the target directory \T3 is entered (from the existing-directory warning
 on) it is the current one, and F1 reports that HELP.HIX is not found there.
 
-Exit status:
-  1    installed: every file copied and the completion screen confirmed; also
-       the out-of-memory stop, with its message on the screen
-  0    cancelled, failed (with the reason on the screen), or refused at start
-       (a bad DOS_DRIVES or DOS_FREE, no terminal without --answers, an unknown
-       option, a bad answers file, a log that cannot be opened); also --help
-       and --version; an unattended run ended by a question left open
-  2    the answer to --help or --version could not be written (the reason on
-       standard error)
-  255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT
-  Other signals end the program as that signal does (the shell shows 128 plus
-  the signal's number).
+Exit status: the installer's, and what the medium's install.sh makes of it
+  1    installed: every file copied and the completion   install.sh: 0 when
+       screen confirmed, the target written to            unpacked, 2 when an
+       --output-fd                                        unpacking failed
+  1    the out-of-memory stop, with its message on the    install.sh: 1
+       screen (no target written)
+  0    cancelled, failed (with the reason on the screen), install.sh: 1
+       or refused at start (a bad DOS_DRIVES or DOS_FREE,
+       no terminal without --answers, an unknown option,
+       a bad answers file, a log that cannot be opened, a
+       bad --output-fd); also --help and --version; an
+       unattended run ended by a question left open
+  2    the answer to --help or --version could not be
+       written (the reason on standard error)
+  255  Ctrl+C, SIGINT, SIGTERM, SIGHUP or SIGQUIT          install.sh: 255
+  Other signals end the program as that signal does (the  install.sh: 3, as
+  shell shows 128 plus the signal's number).              for 126 and 127 (the
+                                                          installer not run)
 
 An unknown option (an argument starting with "-") is refused; other arguments
 are ignored.
@@ -125,11 +142,13 @@ namespace {
 struct ValueOption {
   std::string_view name;
   std::optional<std::string> Options::*field;
+  std::string_view value;  // what the value is, for the message when it is missing
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--answers", &Options::answers},
-    {"--record", &Options::record},
-    {"--log", &Options::log},
+    {"--answers", &Options::answers, "a file name"},
+    {"--record", &Options::record, "a file name"},
+    {"--log", &Options::log, "a file name"},
+    {"--output-fd", &Options::outputFd, "a descriptor number"},
 };
 struct FlagOption {
   std::string_view name;
@@ -158,9 +177,9 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
     } else if (i + 1 < argc && argv[i + 1][0] != '-') {
       value = argv[++i];
     } else {
-      return Refuse(std::string(o.name) + " needs a file name");
+      return Refuse(std::string(o.name) + " needs " + std::string(o.value));
     }
-    if (value.empty()) return Refuse(std::string(o.name) + " needs a file name");
+    if (value.empty()) return Refuse(std::string(o.name) + " needs " + std::string(o.value));
     field = std::string(value);
     return true;
   }
@@ -175,6 +194,34 @@ bool TakeOption(int argc, char** argv, int& i, Options& options) {
 
 }  // namespace
 
+int OutputFd = -1;
+
+bool SetOutputFd(std::string_view value, std::string& error) {
+  int fd = -1;
+  const char* end = value.data() + value.size();
+  auto [at, failure] = std::from_chars(value.data(), end, fd);
+  if (value.empty() || value[0] < '0' || value[0] > '9' || failure != std::errc() || at != end) {
+    error = "--output-fd: \"" + std::string(value) + "\" is not a descriptor number";
+    return false;
+  }
+  if (fd < 3) {
+    error = "--output-fd: " + std::to_string(fd) +
+            " belongs to the terminal; use a descriptor from 3 on";
+    return false;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) {
+    error = "--output-fd: " + std::to_string(fd) + ": " + std::strerror(errno);
+    return false;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    error = "--output-fd: " + std::to_string(fd) + " is not open for writing";
+    return false;
+  }
+  OutputFd = fd;
+  return true;
+}
+
 CommandLine ReadCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -184,6 +231,11 @@ CommandLine ReadCommandLine(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;  // words that are no options stay ignored
     if (!TakeOption(argc, argv, i, options)) return CommandLine::kRefused;
+  }
+  std::string error;
+  if (options.outputFd && !SetOutputFd(*options.outputFd, error)) {
+    Refuse(error);
+    return CommandLine::kRefused;
   }
   if (options.noScreen && !options.answers) {
     Refuse("--no-screen needs --answers: without a screen nobody could answer");

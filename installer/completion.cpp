@@ -1,4 +1,12 @@
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "devices/console.h"
+#include "devices/drives.h"
+#include "devices/event_log.h"
+#include "devices/process.h"
+#include "installer/command_line.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
@@ -12,6 +20,26 @@ namespace installer {
 
 using devices::String;
 using textui::WriteAt;
+
+namespace {
+
+// The caller learns where the product went: the target directory's host path, as its bytes are,
+// and a line end on the --output-fd descriptor. A failed write is reported below the plain
+// screen; the installation did complete, so the status stays.
+void TellCaller() {
+  if (OutputFd < 0) return;
+  devices::Resolved target = devices::ResolvePath(TargetDir);
+  std::string failure;
+  if (target.failure != 0)
+    failure = "the target directory is not found";
+  else if (!devices::WriteDescriptor(OutputFd, target.hostPath + "\n"))
+    failure = std::strerror(errno);
+  if (!failure.empty())
+    devices::NoteAfterRestore("installer: --output-fd " + std::to_string(OutputFd) + ": " +
+                              failure);
+}
+
+}  // namespace
 
 void ShowCompletion() {
   constexpr auto kStartCommand = "T3"_cp;
@@ -35,6 +63,7 @@ void ShowCompletion() {
   devices::WriteLine("' eingeben und die Eingabetaste drücken."_cp);
   devices::WriteLine(
       "\nBitte warten Sie noch einige Sekunden, die Dateien werden nun entpackt..."_cp);
+  TellCaller();
 }
 
 }  // namespace installer

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The demo: builds the installer, makes a demo medium under demo/ and runs the installer from
-# it in this terminal. Drives C: and D: are the directories scratch/C and scratch/D, so the
-# drive menu offers both and the installation ends up in scratch/C/T3 or scratch/D/T3 (both
-# cleared before each run).
+# The demo: builds the installer, makes a demo medium under demo/ and installs from it in this
+# terminal through the medium's launcher install.sh, which unpacks the archives afterwards.
+# Drives C: and D: are the directories scratch/C and scratch/D, so the drive menu offers both
+# and the product ends up in scratch/C/T3 or scratch/D/T3 (both cleared before each run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-demo"
@@ -40,20 +40,24 @@ mkdir -p "$scratch/C" "$scratch/D"
 rm -rf "$scratch/C/T3" "$scratch/D/T3"
 
 set +e
-(cd "$medium" && DOS_DRIVES="C=$scratch/C;D=$scratch/D" ./installer)
+DOS_DRIVES="C=$scratch/C;D=$scratch/D" "$medium/install.sh"
 status=$?
 set -e
 echo
 case $status in
-  1) meaning="installed" ;;
-  0) meaning="cancelled or failed" ;;
-  255) meaning="ended with Ctrl+C" ;;
-  *) meaning="ended by a signal" ;;
+  0) meaning="installed and unpacked" ;;
+  1) meaning="cancelled or failed" ;;
+  2) meaning="an unpacking failed" ;;
+  255) meaning="interrupted" ;;
+  *) meaning="the installer could not be run or ended otherwise" ;;
 esac
-echo "The installer ended with exit status $status ($meaning)."
+echo "install.sh ended with exit status $status ($meaning)."
 for drive in C D; do
   if [ -d "$scratch/$drive/T3" ]; then
     echo "Drive $drive: is scratch/$drive; $drive:\\T3 holds:"
     ls -l "$scratch/$drive/T3"
   fi
 done
+if [ $status -eq 0 ]; then
+  echo "Start the product with the command above; Esc ends it."
+fi

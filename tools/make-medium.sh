@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Makes an installation medium in DIR: the installer, the four archives, BESTELL.DOC and the
-# help files. Builds what it needs in BUILD_DIR first (default build/, configured here when it
-# is not yet).
+# Makes an installation medium in DIR: the launcher install.sh, the installer, the four
+# archives of the demo product T3, BESTELL.DOC and the help files. Builds what it needs in
+# BUILD_DIR first (default build/, configured here when it is not yet).
 #
 #   tools/make-medium.sh DIR [BUILD_DIR]
 #
-# Then run the installation from it:  cd DIR && ./installer
+# Then install from it, from any directory:  DIR/install.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() { echo "usage: tools/make-medium.sh DIR [BUILD_DIR]   a medium in DIR, built in BUILD_DIR (build/)"; }
@@ -29,7 +29,7 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target installer make_archive helpc
+cmake --build "$build" --target installer T3 make_archive helpc
 # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
 "$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
-echo "The medium is in $medium; start the installation there with: cd $medium && ./installer"
+echo "The medium is in $medium; install from it with: $medium/install.sh"

@@ -72,6 +72,23 @@ check "installer hel: the start-up's message" "$(cat "$E2E_TMP/err")" \
   'installer: DOS_DRIVES: entry "C=/nonexistent" names no existing directory'
 check "installer hel: nothing on standard output" "$(cat "$E2E_TMP/out")" ""
 
+# A bad --output-fd is refused at start, before the drive map and the terminal, status 0.
+# Descriptor 4 is open only for reading, 63 is closed (whatever the caller left open).
+exec 4<"$E2E_TMP/out" 63>&-
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  detached "$build/installer" $args
+  check "installer $args: status" "$?" "0"
+  check "installer $args: refused" "$(cat "$E2E_TMP/err")" "$message"
+done <<'CASES'
+--output-fd|installer: --output-fd needs a descriptor number (see installer --help)
+--output-fd x3|installer: --output-fd: "x3" is not a descriptor number (see installer --help)
+--output-fd=2|installer: --output-fd: 2 belongs to the terminal; use a descriptor from 3 on (see installer --help)
+--output-fd 63|installer: --output-fd: 63: Bad file descriptor (see installer --help)
+--output-fd 4|installer: --output-fd: 4 is not open for writing (see installer --help)
+CASES
+exec 4<&-
+
 helpc=$build/tools/helpc/helpc
 detached "$helpc" --version
 check "helpc --version: status" "$?" "0"

@@ -9,11 +9,18 @@ DISK_D="$E2E_TMP/d"
 SOURCES=(TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC)
 DESTS=(FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE BESTELL.DOC)
 
-# make_medium BUILD SIZE1..SIZE4
+# make_medium [--archives] BUILD SIZE1..SIZE4: sample bytes of any size in place of the four
+# archives (for the runs that check the copy), or with --archives real archives of the demo
+# product, as a user's medium has them (sizes in multiples of 512, the first with room for T3).
 make_medium() {
+  local plain=(--plain)
+  if [ "$1" = --archives ]; then
+    plain=()
+    shift
+  fi
   local build=$1
   shift
-  "$INSTALL_ROOT/tools/demo/make-medium.sh" "$build" "$MEDIUM" "$@" || return 1
+  "$INSTALL_ROOT/tools/demo/make-medium.sh" "${plain[@]}" "$build" "$MEDIUM" "$@" || return 1
   rm -rf "$DISK_C" "$DISK_D"
   mkdir -p "$DISK_C" "$DISK_D"
 }

@@ -17,7 +17,7 @@ else
   sed 's/^/    |/' "$E2E_TMP/log"
 fi
 check "the medium's files" "$(cd "$medium" && printf '%s ' *)" \
-  "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 installer "
+  "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 install.sh installer "
 if cmp -s "$build/installer" "$medium/installer"; then ok "the medium holds the built installer"; else
   fail "the medium's installer is not the built one"
 fi

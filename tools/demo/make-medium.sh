@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Makes an installation medium from a build: the installer, the four archives TAVOREN3.001 to
-# .004 (generated, the same bytes every time), the order form BESTELL.DOC and the help files
-# HELP.HIX and HELP.HLP.
+# Makes an installation medium from a build: the launcher install.sh, the installer, the four
+# archives TAVOREN3.001 to .004, the order form BESTELL.DOC and the help files HELP.HIX and
+# HELP.HLP. The archives are ustar archives of the demo product: the first holds the program
+# T3, and each one a data file that brings it to its size (the same bytes every time).
 #
-#   make-medium.sh BUILD_DIR MEDIUM_DIR SIZE1 SIZE2 SIZE3 SIZE4   (sizes in bytes)
+#   make-medium.sh [--plain] BUILD_DIR MEDIUM_DIR SIZE1 SIZE2 SIZE3 SIZE4
 #   make-medium.sh --check MEDIUM_DIR   only the check below, before anything is built
+#
+# Sizes in bytes, multiples of 512; the first archive has room for T3. With --plain the four
+# files are sample bytes of any size instead of archives, for the tests of the copy alone.
 #
 # A directory that holds anything but a medium's files is left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-files=(installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC HELP.HIX HELP.HLP)
+files=(install.sh installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC
+  HELP.HIX HELP.HLP)
 
 # check_directory DIR: DIR is new, or holds a medium's files and nothing else.
 check_directory() {
@@ -31,11 +36,16 @@ if [ "${1:-}" = --check ]; then
   exit 0
 fi
 
+plain=()
+if [ "${1:-}" = --plain ]; then
+  plain=(--plain)
+  shift
+fi
 build=${1:?build directory}
 medium=${2:?medium directory}
 shift 2
 [ $# -eq 4 ] || { echo "make-medium.sh: four archive sizes expected" >&2; exit 2; }
-for tool in installer tools/demo/make_archive tools/helpc/helpc; do
+for tool in installer tools/demo/T3 tools/demo/make_archive tools/helpc/helpc; do
   [ -x "$build/$tool" ] || { echo "make-medium.sh: $build/$tool is not built" >&2; exit 1; }
 done
 
@@ -45,9 +55,22 @@ if [ -e "$medium" ]; then
 fi
 mkdir -p "$medium"
 cp "$build/installer" "$medium/installer"
+cp "$here/install.sh" "$medium/install.sh"
+chmod 755 "$medium/installer" "$medium/install.sh"
+# The product as users get it: without the debugging information of the build.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if command -v strip >/dev/null; then
+  strip -o "$work/T3" "$build/tools/demo/T3"
+else
+  cp "$build/tools/demo/T3" "$work/T3"
+fi
 part=1
 for size in "$@"; do
-  "$build/tools/demo/make_archive" "$medium/TAVOREN3.00$part" "$size" "$part"
+  members=()
+  [ $part -eq 1 ] && [ ${#plain[@]} -eq 0 ] && members=("T3=$work/T3")
+  "$build/tools/demo/make_archive" "${plain[@]}" "$medium/TAVOREN3.00$part" "$size" "$part" \
+    "${members[@]}"
   part=$((part + 1))
 done
 # The order form as DOS kept it: code page 437, lines ending in CR LF.

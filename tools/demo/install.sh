@@ -1,0 +1,214 @@
+#!/bin/sh
+# TAVOREN V3.0 from this medium: runs the installer from the medium's directory, then unpacks
+# the archives it installed in the target directory it names (--output-fd), as the DOS medium's
+# batch file did after the installer's status 1.
+#
+#   /path/to/medium/install.sh [--help] [installer options]
+#
+# POSIX sh; German messages in the locale's code set where iconv has it, else in ASCII.
+
+usage() {
+  cat <<'EOF'
+Usage: install.sh [--help | -h] [installer options]
+
+Installs TAVOREN V3.0 from this medium: runs ./installer in the medium's
+directory (so F1 finds the help files), with the arguments given, in this
+terminal. When the installation completed, unpacks the four installed archives
+FILE1.EXE to FILE4.EXE with tar in the target directory the installer names,
+removes them once all four are unpacked, and ends with the command that starts
+the product, for example:  cd /home/anna/T3 && ./T3
+It may be run from any directory, from a read-only medium and under sudo.
+Temporary files go in TMPDIR (default /tmp).
+
+Exit status:
+  install.sh                               installer (./installer --help)
+  0    installed and unpacked              1    installed (status 1, target named)
+  1    cancelled or failed; nothing        0    cancelled, failed or refused
+       unpacked                            1    the out-of-memory stop (no target)
+  2    an unpacking failed (the archives   -
+       kept), with the archive and reason
+  3    the installer could not be run or   126, 127 (not executable, for example
+       ended otherwise, with the cause          a medium mounted noexec), 128+n
+  255  interrupted (archives kept)         255  Ctrl+C, SIGTERM or SIGHUP
+SIGINT, SIGTERM and SIGHUP sent to install.sh are passed on to the installer
+(or to tar) and waited for.
+EOF
+}
+
+archives="FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE"
+nl='
+'
+
+# The German texts are in UTF-8 here. A locale that cannot show them gets the umlauts spelt
+# out in ASCII.
+charset=$(locale charmap 2>/dev/null) || charset=
+say() {
+  case $charset in
+    UTF-8 | utf8) printf '%s\n' "$1" ;;
+    *)
+      if [ -n "$charset" ] && [ "$charset" != ANSI_X3.4-1968 ] &&
+        converted=$(printf '%s' "$1" | iconv -f UTF-8 -t "$charset" 2>/dev/null); then
+        printf '%s\n' "$converted"
+      else
+        printf '%s\n' "$1" | LC_ALL=C sed 's/ä/ae/g; s/ö/oe/g; s/ü/ue/g; s/Ä/Ae/g; s/Ö/Oe/g; s/Ü/Ue/g; s/ß/ss/g'
+      fi
+      ;;
+  esac
+}
+complain() { say "install.sh: $1" >&2; }
+
+# A word as the shell reads it back: quoted only when it holds anything but safe characters.
+quote() {
+  case $1 in
+    '' | *[!A-Za-z0-9_./:@%+,=-]*) ;;
+    *)
+      printf '%s' "$1"
+      return
+      ;;
+  esac
+  rest=$1 quoted="'"
+  while :; do
+    case $rest in
+      *\'*)
+        quoted="$quoted${rest%%\'*}'\\''"
+        rest=${rest#*\'}
+        ;;
+      *) break ;;
+    esac
+  done
+  printf '%s' "$quoted$rest'"
+}
+
+# run COMMAND...: runs it in the background with this script's standard input, passes SIGINT,
+# SIGTERM and SIGHUP on to it and waits until it has ended; its status in $status, the first
+# signal passed on in $interrupted. (A foreground child would keep the traps waiting, and dash
+# without traps ends at once on SIGINT, handing the terminal back while the installer still
+# restores it.)
+interrupted=
+# shellcheck disable=SC2317  # called from the traps
+pass_on() {
+  [ -n "$interrupted" ] || interrupted=$1
+  kill -s "$1" "$child" 2>/dev/null
+}
+run() {
+  "$@" <&4 &
+  child=$!
+  while :; do
+    wait "$child"
+    status=$?
+    # A trap ends the wait early: the child is then still there (perhaps as a zombie).
+    kill -0 "$child" 2>/dev/null || break
+  done
+}
+
+for arg in "$@"; do
+  case $arg in
+    --help | -h)
+      usage
+      exit 0
+      ;;
+  esac
+done
+
+case $0 in
+  */*) medium=${0%/*} ;;
+  *) medium=. ;;
+esac
+[ -n "$medium" ] || medium=/
+unset CDPATH
+cd -- "$medium" || {
+  complain "Das Verzeichnis des Mediums ist nicht zugänglich."
+  exit 3
+}
+if ! [ -f ./installer ]; then
+  complain "Das Installationsprogramm ./installer fehlt auf dem Medium."
+  exit 3
+fi
+noexec="./installer kann nicht ausgeführt werden: Ist das Medium mit noexec eingehängt? Die Einhängeoption user schließt noexec ein; mit exec einhängen oder das Medium in ein Verzeichnis kopieren."
+if ! [ -x ./installer ]; then
+  complain "$noexec"
+  exit 3
+fi
+for arg in "$@"; do
+  [ "$arg" = --version ] && exec ./installer --version
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavoren.XXXXXX") || {
+  complain "Kein Platz für temporäre Dateien (TMPDIR=${TMPDIR:-/tmp})."
+  exit 3
+}
+trap 'rm -rf -- "$tmp"' EXIT
+trap 'pass_on INT' INT
+trap 'pass_on TERM' TERM
+trap 'pass_on HUP' HUP
+exec 4<&0
+
+# The launcher's descriptor last, so that it is the one the installer takes.
+run ./installer "$@" --output-fd 3 3>"$tmp/target"
+
+case $status in
+  1) ;;
+  0)
+    say "Die Installation wurde abgebrochen oder ist fehlgeschlagen; es wurde nichts entpackt."
+    exit 1
+    ;;
+  255)
+    say "Die Installation wurde unterbrochen; es wurde nichts entpackt."
+    exit 255
+    ;;
+  126)
+    complain "(Status 126) $noexec"
+    exit 3
+    ;;
+  127)
+    complain "./installer kann nicht gestartet werden (Status 127): Das Programm oder eine Bibliothek, die es braucht, fehlt."
+    exit 3
+    ;;
+  *)
+    if [ "$status" -gt 128 ]; then
+      signal=$(kill -l "$((status - 128))" 2>/dev/null) || signal=$((status - 128))
+      complain "./installer wurde durch das Signal $signal beendet (Status $status); es wurde nichts entpackt."
+    else
+      complain "./installer endete mit dem unbekannten Status $status; es wurde nichts entpackt."
+    fi
+    exit 3
+    ;;
+esac
+if [ -n "$interrupted" ]; then
+  say "Die Installation wurde unterbrochen (SIG$interrupted); es wurde nichts entpackt."
+  exit 255
+fi
+
+# The target exactly as written: a sentinel keeps a line end of the name from command
+# substitution, and only the installer's own line end is taken off.
+target=$(cat -- "$tmp/target" && echo x) || target=x
+target=${target%x}
+case $target in
+  *"$nl") target=${target%"$nl"} ;;
+  *) target= ;;
+esac
+if [ -z "$target" ] || ! [ -d "$target" ]; then
+  say "Die Installation wurde nicht abgeschlossen (das Installationsprogramm nannte kein Zielverzeichnis); es wurde nichts entpackt."
+  exit 1
+fi
+
+for archive in $archives; do
+  say "$archive wird entpackt ..."
+  run tar -x --no-same-owner -f "$target/$archive" -C "$target" 2>"$tmp/tar"
+  if [ -n "$interrupted" ]; then
+    say "Das Entpacken wurde unterbrochen (SIG$interrupted); die Archive bleiben im Zielverzeichnis."
+    exit 255
+  fi
+  if [ "$status" -ne 0 ]; then
+    reason=$(sed -n '1p' "$tmp/tar")
+    complain "$archive konnte nicht entpackt werden: ${reason:-tar endete mit Status $status}"
+    complain "Die Archive bleiben im Zielverzeichnis."
+    exit 2
+  fi
+done
+for archive in $archives; do
+  rm -f -- "$target/$archive" || complain "$archive konnte nicht entfernt werden."
+done
+say "TAVOREN V3.0 ist installiert und entpackt."
+printf '%s%s && ./T3\n' "$(say "Zum Start: " | tr -d '\n')cd " "$(quote "$target")"
+exit 0
