@@ -21,6 +21,7 @@ make_medium "$build" 700000 200000 100000 5000 >/dev/null || {
 # The lowest limit (KiB, to 32) at which the program reaches main: --version answers there.
 # Below it the run time's own start-up fails, before any of the program's code.
 reaches_main() {
+  # shellcheck disable=SC2016 # expanded by the shell under the limit
   { bash -c 'ulimit -v "$1" && exec "$2" --version' limited "$1" "$MEDIUM/installer"; } >/dev/null 2>&1
 }
 low=1024 high=1048576
@@ -40,6 +41,7 @@ echo "-- the program reaches main from $high KiB"
 run() {
   rm -rf "$DISK_C"
   mkdir -p "$DISK_C"
+  # shellcheck disable=SC2016 # expanded by the shell under the limit
   start_on_c bash -c 'ulimit -v "$1" && exec "$2"' limited "$1" "$MEDIUM/installer"
   local deadline=$((SECONDS + 20)) confirmed=0 okays=0
   status=""
@@ -62,6 +64,9 @@ run() {
   last=$(screen)
 }
 
+# The lines of a screen, indented and marked.
+quoted() { sed 's/^/    |/'; }
+
 complete() {
   local i
   for i in 0 1 2 3 4; do cmp -s "$MEDIUM/${SOURCES[$i]}" "$DISK_C/T3/${DESTS[$i]}" || return 1; done
@@ -74,12 +79,12 @@ for step in $(seq 0 200); do
   what="at $limit KiB"
   if [ -z "$status" ]; then
     fail "$what: the run did not end"
-    sed 's/^/    |/' <<<"$last"
+    quoted <<<"$last"
     continue
   fi
   if grep -qE 'terminate called|bad_alloc|what\(\)|Aborted|core dumped|Segmentation' <<<"$last"; then
     fail "$what: the run time's words on the screen"
-    sed 's/^/    |/' <<<"$last"
+    quoted <<<"$last"
   fi
   echo "   $limit KiB: status $status: $(sed -n 1p <<<"$last" | sed 's/ *$//') $(sed -n 3p <<<"$last" | sed 's/ *$//')"
   case $status in
@@ -92,12 +97,12 @@ for step in $(seq 0 200); do
         in_a_row=0
       else
         fail "$what: status 1 without a complete installation"
-        sed 's/^/    |/' <<<"$last"
+        quoted <<<"$last"
       fi
       ;;
     *)
       fail "$what: status $status"
-      sed 's/^/    |/' <<<"$last"
+      quoted <<<"$last"
       ;;
   esac
   [ $in_a_row -lt 3 ] || break
