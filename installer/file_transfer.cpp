@@ -137,6 +137,8 @@ void CopyInstallFiles() {
 
 void CopyFile(const String& sourceArg, const String& destArg, const String& diskArg) {
   const String sourceName = sourceArg, destName = destArg, diskName = diskArg;
+  // Another installer's files are going into the directory: none of these may join them.
+  if (TargetHeldElsewhere) WriteFailed(destName);
   devices::File source, dest;
   OpenSource(source, sourceName, diskName);
   auto started = std::chrono::steady_clock::now();

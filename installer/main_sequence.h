@@ -16,6 +16,8 @@ inline constexpr std::int16_t DriveMenuId = 1000;
 extern devices::Text<79> SourceDir;
 extern std::uint8_t TargetDrive;
 extern devices::Text<79> TargetDir;
+// Another process (another installer) holds the target directory: nothing is copied into it.
+extern bool TargetHeldElsewhere;
 
 struct InstallFile {
   devices::Text<12> sourceName;

@@ -206,6 +206,12 @@ void LogTarget(const devices::String& dir, bool created) {
                     " host=" + devices::Quoted(devices::HostText(r.hostPath)));
 }
 
+void LogTargetHeld(const devices::String& dir, int holder) {
+  devices::LogEvent(
+      "target " + devices::LogText(dir) + " held by another process" +
+      (holder > 0 ? " pid=" + std::to_string(holder) : std::string(" (pid unknown)")));
+}
+
 void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
                std::int64_t milliseconds) {
   devices::LogEvent("copied " + devices::LogText(source) + " to " + devices::LogText(dest) +
