@@ -52,6 +52,7 @@ std::uint16_t DosCodeForErrno(int error, bool writing) {
     case ENOTEMPTY:
     case EBUSY:
     case ETXTBSY:
+    case EWOULDBLOCK:  // held by another process
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;

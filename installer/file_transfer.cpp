@@ -46,7 +46,9 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
   for (;;) {
     devices::FileMode = kReadOnly;
     devices::OpenFile(source, SourceDir + sourceName, 1);
-    if (devices::IOResult() == 0) break;
+    std::uint16_t status = devices::IOResult();
+    if (status == 0) break;
+    if (status == devices::kInsufficientMemory) ReadFailed(sourceName);  // no diskette helps
     // Unattended, nobody is there to insert a diskette.
     if (MissingSourceFails()) ReadFailed(sourceName);
     String line1 = "Bitte die Diskette \""_cp + diskName + "\" in Laufwerk"_cp;
@@ -165,6 +167,8 @@ void CopyInstallFiles() {
 
 void CopyFile(const String& sourceArg, const String& destArg, const String& diskArg) {
   const String sourceName = sourceArg, destName = destArg, diskName = diskArg;
+  // Another installer's files are going into the directory: none of these may join them.
+  if (TargetHeldElsewhere) WriteFailed(destName);
   devices::File source, dest;
   OpenSource(source, sourceName, diskName);
   auto started = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@ using namespace devices;
 Text<79> SourceDir;
 std::uint8_t TargetDrive = 0;
 Text<79> TargetDir;
+bool TargetHeldElsewhere = false;
 
 const std::array<InstallFile, 5> InstallFiles = {{
     {"TAVOREN3.001"_cp, "FILE1.EXE"_cp, "TAVOREN Disk 2"_cp, 0.25},
@@ -53,6 +54,10 @@ void FatalError(const String& message) {
   WriteLine("\nDie Installation wurde nicht ordnungsgemäß beendet. Das Programm ist nicht"_cp);
   WriteLine("installiert."_cp);
   Halt(0);
+}
+
+void OutOfMemory() {
+  FatalError("Speicherüberlauf - Programm angehalten"_cp);
 }
 
 void AbortInstall() {

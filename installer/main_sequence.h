@@ -16,6 +16,8 @@ inline constexpr std::int16_t DriveMenuId = 1000;
 extern devices::Text<79> SourceDir;
 extern std::uint8_t TargetDrive;
 extern devices::Text<79> TargetDir;
+// Another process (another installer) holds the target directory: nothing is copied into it.
+extern bool TargetHeldElsewhere;
 
 struct InstallFile {
   devices::Text<12> sourceName;
@@ -30,6 +32,9 @@ extern const std::array<InstallFile, 5> InstallFiles;
 void RestorePlainScreen();
 [[noreturn]] void FatalError(const devices::String& message);
 [[noreturn]] void AbortInstall();
+// The host ran out of memory outside the library's own records: reported as the installer's
+// failures are, with status 0.
+[[noreturn]] void OutOfMemory();
 // a to z become A to Z; every other byte stays.
 using devices::UpperCase;
 

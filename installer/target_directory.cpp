@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "devices/directory_lock.h"
 #include "devices/drives.h"
 #include "devices/io_status.h"
 #include "installer/dialog.h"
@@ -45,6 +46,15 @@ void WarnExisting() {
   AbortInstall();
 }
 
+// Two installers writing into one directory at once would interleave their files: the
+// directory is held from here to the end, and a run that finds it held copies nothing.
+void HoldTarget() {
+  int holder = 0;
+  devices::HoldDirectory(TargetDir, holder);
+  TargetHeldElsewhere = devices::IOResult() != 0;
+  if (TargetHeldElsewhere) LogTargetHeld(TargetDir, holder);
+}
+
 }  // namespace
 
 void EnterTargetDir() {
@@ -52,6 +62,7 @@ void EnterTargetDir() {
   if (devices::IOResult() == 0) {
     LogTarget(TargetDir, false);
     WarnExisting();
+    HoldTarget();
     return;
   }
   devices::MakeDir(TargetDir);
@@ -60,6 +71,7 @@ void EnterTargetDir() {
   if (devices::IOResult() != 0)
     FatalError("Verzeichnis "_cp + TargetDir + " kann nicht angelegt werden."_cp);
   LogTarget(TargetDir, true);
+  HoldTarget();
 }
 
 }  // namespace installer

@@ -147,7 +147,8 @@ void StartAnswers() {
   const AnswersFile& a = run.answers;
   if (!a.drive) {
     // One drive alone is taken without asking; more make a menu nobody answers.
-    textui::PrepareNoAnswer(DriveMenuId, "drive (the answers name no drive)");
+    textui::PrepareNoAnswer(DriveMenuId, "drive",
+                            "the answers name no drive, and more than one is offered");
   } else {
     std::uint8_t drive = static_cast<std::uint8_t>(*a.drive - 'A' + 1);
     DriveScan scan = ScanForDrives();
@@ -159,8 +160,9 @@ void StartAnswers() {
     } else {
       // Also where a single other drive is taken without a menu: the confirmation is not
       // given for it.
-      textui::PrepareNoAnswer(DriveMenuId, "drive (the drive answered is not offered)");
-      textui::PrepareNoAnswer(ConfirmMenuId, "confirmation (the drive answered is not offered)");
+      std::string why = DriveName(drive) + " is not offered";
+      textui::PrepareNoAnswer(DriveMenuId, "drive", why);
+      textui::PrepareNoAnswer(ConfirmMenuId, "confirmation", why);
     }
   }
   textui::PrepareAnswer(ConfirmMenuId, kConfirmInstall, "confirmation");
@@ -202,6 +204,12 @@ void LogTarget(const devices::String& dir, bool created) {
   devices::Resolved r = devices::ResolvePath(dir);
   devices::LogEvent("target " + devices::LogText(dir) + (created ? " created" : " found") +
                     " host=" + devices::Quoted(devices::HostText(r.hostPath)));
+}
+
+void LogTargetHeld(const devices::String& dir, int holder) {
+  devices::LogEvent(
+      "target " + devices::LogText(dir) + " held by another process" +
+      (holder > 0 ? " pid=" + std::to_string(holder) : std::string(" (pid unknown)")));
 }
 
 void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,

@@ -31,6 +31,8 @@ void LogQuestion(std::string_view question, std::string_view answer);
 void RecordDrive(std::uint8_t drive);
 void RecordExistingDirectory(bool install);
 void LogTarget(const devices::String& dir, bool created);
+// The target directory held by another process: its id, 0 where the host did not tell.
+void LogTargetHeld(const devices::String& dir, int holder);
 void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
                std::int64_t milliseconds);
 // A destination that is its very source, left as it is.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -650,6 +651,29 @@ TEST_F(CopyScenarioTest, AFileWhoseEntryTheDiskFailsToStoreIsAWriteError) {
   EXPECT_TRUE(r.ended);
   ExpectReport(r.status, "Fehler beim Schreiben der Datei FILE1.EXE");
   EXPECT_FALSE(fs::exists(t3 / "FILE2.EXE"));
+}
+
+// Another process holds \T3 (another installer copying into it): the existing-directory
+// warning answered with I, then the write error of the first file, and nothing copied.
+TEST_F(CopyScenarioTest, ATargetDirectoryAnotherProcessHoldsIsAWriteError) {
+  fs::create_directory(t3);
+  int held = open(t3.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  ChildRun run = RunInChild([] { return true; },
+                            [this] {
+                              harness::Boot();
+                              medium.Map("C", "C=7000000");
+                              harness::Key('i');
+                              harness::Key('i');
+                            });
+  close(held);
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rows.size(), 25u);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.rows[0], harness::Pad("Folgender Fehler ist aufgetreten:"));
+  EXPECT_EQ(run.rows[2], harness::Pad("Fehler beim Schreiben der Datei FILE1.EXE"));
+  EXPECT_TRUE(fs::is_empty(t3));
 }
 
 // A device node on the medium in place of an archive (like /dev/zero, which never ends): it

@@ -29,6 +29,7 @@ TEST(IOStatusTest, EveryHostErrorOfTheFileServicesHasItsDosCode) {
       {ENOTEMPTY, kAccessDenied, kAccessDenied},
       {EBUSY, kAccessDenied, kAccessDenied},
       {ETXTBSY, kAccessDenied, kAccessDenied},
+      {EWOULDBLOCK, kAccessDenied, kAccessDenied},
       {EBADF, kInvalidHandle, kInvalidHandle},
       {ENOMEM, kInsufficientMemory, kInsufficientMemory},
       {ENOSPC, kAccessDenied, kWriteError},

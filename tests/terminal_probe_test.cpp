@@ -147,6 +147,19 @@ TEST(Probe, ALoneEscWaitsForTheAnswer) {
   }
 }
 
+// A terminal in 8-bit mode answers with the one-byte CSI, where the locale's set is 8-bit.
+TEST(Probe, EightBitAnswersAreTakenOutInAnEightBitLocale) {
+  TerminalProbe p = Asked();
+  p.eightBit = true;
+  std::vector<Arrived> out;
+  const std::string answer = std::string("\x9b") + "2;3R" + "\x9b" + ">41;380;0c";
+  FilterAnswers(p, answer + "a" + "\x9b" + "?64c", kT0 + 1ms, out);
+  EXPECT_EQ(Passed(out), "a");
+  EXPECT_FALSE(p.outstanding);
+  EXPECT_FALSE(DecodesUtf8(p));
+  EXPECT_EQ(p.secondaryType, 41);
+}
+
 // Once the answer is in, everything goes on untouched.
 TEST(Probe, AfterTheAnswerNothingIsTakenOut) {
   TerminalProbe p = Asked();

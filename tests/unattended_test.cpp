@@ -144,18 +144,15 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
     const char* logged;
   } cases[] = {
       {"CD", "C=9000000;D=9000000", "", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive (the answers name no drive) not answered (the answers do not say): the "
-       "installation ends"},
+       "question drive not answered: the answers name no drive, and more than one is offered; "
+       "the installation ends"},
       {"CDE", "C=9000000;D=9000000;E=5", "drive = E\n", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive (the drive answered is not offered) not answered (the answers do not "
-       "say): the installation ends"},
+       "question drive not answered: E: is not offered; the installation ends"},
       {"CDE", "C=9000000;D=9000000", "drive = G\n", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive (the drive answered is not offered) not answered (the answers do not "
-       "say): the installation ends"},
+       "question drive not answered: G: is not offered; the installation ends"},
       // One drive is taken without a menu; it is not the one answered.
       {"CD", "C=9000000;D=5", "drive = D\n", "Drücken Sie <I>, um die Installation zu",
-       "question confirmation (the drive answered is not offered) not answered (the answers do "
-       "not say): the installation ends"},
+       "question confirmation not answered: D: is not offered; the installation ends"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

@@ -1,6 +1,7 @@
 #include "textui/answers.h"
 
 #include <string>
+#include <utility>
 
 #include "devices/console.h"
 #include "devices/event_log.h"
@@ -15,10 +16,11 @@ AnswersRecord Answers;
 
 namespace {
 
-void Prepare(std::int16_t menuId, std::int16_t value, bool given, const char* question) {
+void Prepare(std::int16_t menuId, std::int16_t value, bool given, const char* question,
+             std::string why) {
   if (Answers.count >= static_cast<int>(Answers.prepared.size())) return;
   Answers.prepared[static_cast<std::size_t>(Answers.count++)] =
-      PreparedAnswer{menuId, value, given, false, question};
+      PreparedAnswer{menuId, value, given, false, question, std::move(why)};
 }
 
 }  // namespace
@@ -29,11 +31,11 @@ void UseAnswers(bool messageBoxWaits) {
 }
 
 void PrepareAnswer(std::int16_t menuId, std::int16_t value, const char* question) {
-  Prepare(menuId, value, true, question);
+  Prepare(menuId, value, true, question, {});
 }
 
-void PrepareNoAnswer(std::int16_t menuId, const char* question) {
-  Prepare(menuId, 0, false, question);
+void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why) {
+  Prepare(menuId, 0, false, question, std::move(why));
 }
 
 bool WaitsForPerson() {
@@ -47,15 +49,15 @@ std::optional<std::int16_t> AnswerFor(std::int16_t menuId) {
     PreparedAnswer& a = Answers.prepared[static_cast<std::size_t>(i)];
     if (a.menuId != menuId || a.used) continue;
     a.used = true;
-    if (!a.given) EndUnanswered(a.question, "the answers do not say");
+    if (!a.given) EndUnanswered(a.question, a.why);
     return a.value;
   }
-  EndUnanswered("menu " + std::to_string(menuId), "none prepared");
+  EndUnanswered("menu " + std::to_string(menuId), "no answer is prepared for it");
 }
 
 void EndUnanswered(std::string_view question, std::string_view why) {
-  devices::LogEvent("question " + std::string(question) + " not answered (" + std::string(why) +
-                    "): the installation ends");
+  devices::LogEvent("question " + std::string(question) + " not answered: " + std::string(why) +
+                    "; the installation ends");
   devices::MouseHide();
   RestoreCursor();
   devices::TextBackground(0);

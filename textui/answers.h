@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace textui {
@@ -18,6 +19,7 @@ struct PreparedAnswer {
   bool given = false;         // false: the question is known to have no answer
   bool used = false;          // each answer is given once, in the order prepared
   const char* question = "";  // its name in the log
+  std::string why;            // for one without an answer: why, in the log
 };
 
 struct AnswersRecord {
@@ -36,8 +38,8 @@ extern AnswersRecord Answers;
 void UseAnswers(bool messageBoxWaits);
 // The next run of the menu gives 'value'; several for one menu are given in turn.
 void PrepareAnswer(std::int16_t menuId, std::int16_t value, const char* question);
-// The next run of the menu has no answer: the run ends there.
-void PrepareNoAnswer(std::int16_t menuId, const char* question);
+// The next run of the menu has no answer: the run ends there, with 'why' in the log.
+void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why);
 
 // Whether a person is waited for: no answers in force, or inside a message box that waits.
 bool WaitsForPerson();

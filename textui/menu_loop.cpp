@@ -157,7 +157,7 @@ void GiveAnswer(Run& run, std::int16_t value) {
     MoveBar(run);
     return;
   }
-  EndUnanswered("menu " + std::to_string(run.id), "the answer is not among its items");
+  EndUnanswered("menu " + std::to_string(run.id), "its items do not hold the answer");
 }
 
 std::int16_t Finish(Run& run) {

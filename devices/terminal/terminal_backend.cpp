@@ -461,6 +461,7 @@ Backend* StartTerminal(std::string& error) {
   EnterRawMode();
   // Once raw mode is in force, so that the terminal echoes nothing of the answer.
   b.probe.escapeWait = b.decoder.escapeWait;
+  b.probe.eightBit = b.caps.codeSet != CodeSet::kUtf8;
   WriteOut(ProbeQuery(b.caps));
   StartProbe(b.probe, Clock::now());
   std::atexit(RestoreAtExit);

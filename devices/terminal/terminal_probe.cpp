@@ -107,7 +107,12 @@ void FilterAnswers(TerminalProbe& p, std::string_view bytes, Clock::time_point n
   std::string s = p.held;
   std::size_t heldSize = s.size();
   Clock::time_point heldAt = p.heldAt;
-  s.append(bytes);
+  for (char c : bytes) {
+    if (p.eightBit && c == '\x9b')
+      s += "\x1b[";  // as the decoder reads it too
+    else
+      s += c;
+  }
   p.held.clear();
   auto timeOf = [&](std::size_t i) { return i < heldSize ? heldAt : now; };
   std::size_t i = 0;

@@ -28,6 +28,8 @@ struct TerminalProbe {
   bool outstanding = false;  // asked, and the primary attributes' answer not in yet
   Clock::time_point askedAt{};
   std::chrono::milliseconds escapeWait = kEscapeWait;
+  // The locale's code set is 8-bit: a terminal in 8-bit mode answers with the one-byte CSI.
+  bool eightBit = false;
   std::string held;  // bytes that may be the start of an answer
   Clock::time_point heldAt{};
   // What the answers said.

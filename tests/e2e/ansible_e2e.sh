@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Ansible example: ansible-playbook with forks 3 installs on three hosts at once (all of
 # them this machine, through the local connection, each with a medium and drives of its
-# own); all three complete with exact files, and their logs show that they ran at the same
+# own), through the medium's launcher; all three complete with the product unpacked, and their logs show that they ran at the same
 # time. A second run changes nothing. A host whose medium lacks an archive fails alone.
 # An installation takes a fraction of a second here, less than Ansible's spread of starts,
 # so each medium's "installer" waits until all three have been started before it becomes
@@ -13,7 +13,7 @@ source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux ansible-playbook
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-make_medium "$build" 48000000 24000000 24000000 16000000 >/dev/null || {
+make_medium --archives "$build" 50331648 25165824 25165824 16777216 >/dev/null || {
   fail "no medium"
   e2e_finish
   exit
@@ -63,13 +63,18 @@ recap() {
 show_play() { sed 's/^/    |/' "$E2E_TMP/play.out" | tail -40; }
 # seconds TIME: an ISO 8601 time of the log as seconds since the epoch, with fractions.
 seconds() { date -d "$1" +%s.%N; }
-expect_host_copied() {
-  local i
-  for i in 0 1 2 3 4; do
-    cmp -s "$MEDIUM/${SOURCES[$i]}" "$E2E_TMP/$1/d/T3/${DESTS[$i]}" ||
-      { fail "$1: ${DESTS[$i]} differs from ${SOURCES[$i]} or is missing"; return; }
+# The product unpacked by the launcher: every member of every archive in place, the archives
+# removed, the order form copied.
+expect_host_installed() {
+  local i t3=$E2E_TMP/$1/d/T3
+  for i in 0 1 2 3; do
+    tar -d -f "$MEDIUM/${SOURCES[$i]}" -C "$t3" >/dev/null 2>&1 ||
+      { fail "$1: ${SOURCES[$i]} is not unpacked as it is"; return; }
+    [ ! -e "$t3/${DESTS[$i]}" ] || { fail "$1: ${DESTS[$i]} was not removed"; return; }
   done
-  ok "$1: every file equals its source"
+  cmp -s "$MEDIUM/BESTELL.DOC" "$t3/BESTELL.DOC" || { fail "$1: BESTELL.DOC differs"; return; }
+  [ -x "$t3/T3" ] || { fail "$1: no T3 to start"; return; }
+  ok "$1: the product is unpacked, the archives are gone"
 }
 
 # --- Three at once.
@@ -79,7 +84,7 @@ if playbook; then ok "first run: the play succeeds"; else
 fi
 for h in "${hosts[@]}"; do
   check "first run: $h" "$(recap "$h")" "ok=3 changed=2 failed=0"
-  expect_host_copied "$h"
+  expect_host_installed "$h"
   check "first run: $h's log ends installed" "$(tail -1 "$E2E_TMP/$h/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
     "result status=1 installed"
 done
@@ -124,6 +129,6 @@ fi
 for h in alpha gamma; do
   # The answers file is there from the first run: only the installation changes.
   check "a failing host: $h completes" "$(recap "$h")" "ok=3 changed=1 failed=0"
-  expect_host_copied "$h"
+  expect_host_installed "$h"
 done
 e2e_finish

@@ -33,9 +33,12 @@ unicode_run "LC_CTYPE=C.UTF-8, which exists" LC_ALL= LC_CTYPE=C.UTF-8 LANG=
 # (the program starts a moment after the catching does). The first screen is drawn at once
 # for a Latin-1 terminal; tmux then answers the start-up probe as one that decodes UTF-8, and
 # the screen is painted anew in Unicode.
+# The program waits for the file "caught", made once the pane's output is piped (a fixed
+# sleep lost that race on a busy machine).
 # shellcheck disable=SC2016 # "$0" is the inner shell's
-e2e_start LC_ALL= LANG=de_DE.ISO-8859-1 TERM=screen sh -c 'sleep 0.5; exec "$0"' "$demo"
+e2e_start LC_ALL= LANG=de_DE.ISO-8859-1 TERM=screen sh -c 'until [ -e caught ]; do sleep 0.02; done; exec "$0"' "$demo"
 tm pipe-pane -t 0 -o "cat >> $E2E_TMP/raw"
+touch "$E2E_TMP/caught"
 expect_screen "Latin-1: the program is up" "Taste: -"
 expect_screen "Latin-1: repainted in Unicode after the probe" "Grüße aus dem Testprogramm"
 sleep 0.2

@@ -67,9 +67,12 @@ check "ends with its status" "$(exit_status)" 7
 # line-drawing set and letters as plain stand-ins; tmux then answers the start-up probe as a
 # terminal that decodes UTF-8, and the screen is painted anew in Unicode. The bytes are
 # caught before tmux decodes them (the program starts a moment after the catching does).
+# The program waits for the file "caught", made once the pane's output is piped (a fixed
+# sleep lost that race on a busy machine).
 # shellcheck disable=SC2016 # "$0" is the inner shell's
-e2e_start LANG=C LC_ALL= TERM=screen sh -c 'sleep 0.5; exec "$0"' "$demo"
+e2e_start LANG=C LC_ALL= TERM=screen sh -c 'until [ -e caught ]; do sleep 0.02; done; exec "$0"' "$demo"
 tm pipe-pane -t 0 -o "cat >> $E2E_TMP/raw"
+touch "$E2E_TMP/caught"
 expect_screen "LANG=C: the program is up, in Unicode after the probe" "Grüße aus dem Testprogramm"
 raw=$(od -An -tx1 -v "$E2E_TMP/raw" | tr -d ' \n')
 first=${raw%%"$(printf '\xe2\x95\x94' | od -An -tx1 | tr -d ' \n')"*}

@@ -181,6 +181,23 @@ check "replay: status" "$status" "1"
 expect_copied "$DISK_D/T3"
 check "replay: nothing on C:" "$(ls -A "$DISK_C")" ""
 
+# --- Through the medium's launcher, with files named relative to the caller's directory.
+make_medium --archives "$build" 3145728 1048576 1048576 1048576 >/dev/null
+reset_disks
+mkdir -p "$E2E_TMP/caller"
+cp "$answers" "$E2E_TMP/caller/answers.txt"
+(cd "$E2E_TMP/caller" && DOS_DRIVES=$drives DOS_FREE=$free setsid -w "$MEDIUM/install.sh" \
+  --answers answers.txt --log=run.log --record rec.txt </dev/null >"$out" 2>"$err")
+check "install.sh: status" "$?" "0"
+check "install.sh: the product unpacked" "$(cd "$DISK_D/T3" && echo *)" \
+  "BESTELL.DOC T3 T3DATA.001 T3DATA.002 T3DATA.003 T3DATA.004"
+check "install.sh: the log beside the answers" "$(tail -1 "$E2E_TMP/caller/run.log" | events /dev/stdin)" \
+  "result status=1 installed"
+check "install.sh: the record beside the answers" "$(sed -n 2p "$E2E_TMP/caller/rec.txt" 2>&1)" "drive = D"
+check "install.sh: the installer's lines, then the launcher's" "$(tail -2 "$out" | head -1)" \
+  "TAVOREN V3.0 ist installiert und entpackt."
+make_medium "$build" 1500000 300000 400000 5000 >/dev/null
+
 # --- Mistakes are refused at start: status 0, a message, nothing drawn or made.
 reset_disks
 printf 'drive = D\nexisting-directory = yes\n' >"$E2E_TMP/bad.txt"

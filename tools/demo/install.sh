@@ -110,6 +110,30 @@ for arg in "$@"; do
   esac
 done
 
+# The installer runs in the medium's directory: the files its options name relative to the
+# caller's directory (an answers file, a record, a log) are given to it as full paths.
+caller=$(pwd -P) || caller=
+absolute() {
+  case $1 in
+    /* | -*) printf '%s' "$1" ;;
+    *) printf '%s/%s' "$caller" "$1" ;;
+  esac
+}
+value_next=
+for arg in "$@"; do
+  shift
+  if [ -n "$value_next" ]; then
+    value_next=
+    arg=$(absolute "$arg")
+  else
+    case $arg in
+      --answers | --record | --log) value_next=1 ;;
+      --answers=?* | --record=?* | --log=?*) arg=${arg%%=*}=$(absolute "${arg#*=}") ;;
+    esac
+  fi
+  set -- "$@" "$arg"
+done
+
 case $0 in
   */*) medium=${0%/*} ;;
   *) medium=. ;;
