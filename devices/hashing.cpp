@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -37,15 +36,17 @@ struct Shared {
 Shared& shared = *new Shared;
 pid_t threadOf = 0;  // the process the thread runs in: a forked child starts its own
 
+// Read by one thread at a time: the hashing thread, or the main one when there is none.
+unsigned char buffer[1 << 16];
+
 bool HashStretch(const Stretch& s) {
-  static std::vector<unsigned char>& buffer = *new std::vector<unsigned char>(1 << 18);
   std::uint64_t offset = s.offset, left = s.length;
   while (left > 0) {
-    std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
-    ssize_t n = pread(s.descriptor, buffer.data(), want, static_cast<off_t>(offset));
+    std::size_t want = left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer;
+    ssize_t n = pread(s.descriptor, buffer, want, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    XXH3_128bits_update(&state, buffer.data(), static_cast<std::size_t>(n));
+    XXH3_128bits_update(&state, buffer, static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
     left -= static_cast<std::uint64_t>(n);
   }
@@ -53,7 +54,7 @@ bool HashStretch(const Stretch& s) {
 }
 
 // Only hashes: every signal stays blocked here, so handlers run on the main thread alone.
-void HashingThread() {
+void* HashingThread(void*) {
   std::unique_lock<std::mutex> held(shared.lock);
   for (;;) {
     shared.changed.wait(held, [] { return !shared.queue.empty(); });
@@ -69,16 +70,28 @@ void HashingThread() {
   }
 }
 
-void StartThread() {
-  if (threadOf == getpid()) return;
+// Whether the thread runs (started on first use). A process short of memory gets none: it
+// hashes on the main thread, after each stretch is copied.
+bool ThreadRunning() {
+  static pid_t triedIn = 0;
+  if (triedIn == getpid()) return threadOf == triedIn;
+  triedIn = getpid();
   shared.queue.clear();
   shared.busy = false;
+  shared.queue.reserve(16);
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, 64 * 1024);
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
-  std::thread(HashingThread).detach();
+  pthread_t thread;
+  bool started = pthread_create(&thread, &attributes, HashingThread, nullptr) == 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  threadOf = getpid();
+  pthread_attr_destroy(&attributes);
+  if (started) threadOf = triedIn;
+  return started;
 }
 
 // Until the thread has hashed every stretch queued.
@@ -98,9 +111,15 @@ void StartHash() {
 
 void HashFileBytes(const File& file, std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return;
-  StartThread();
-  std::lock_guard<std::mutex> held(shared.lock);
-  shared.queue.push_back(Stretch{file.descriptor, offset, length});
+  Stretch s{file.descriptor, offset, length};
+  if (!ThreadRunning()) {
+    if (!HashStretch(s)) readFailed = true;
+    return;
+  }
+  // At most a stretch behind the copy: the queue never grows beyond what it was made for.
+  std::unique_lock<std::mutex> held(shared.lock);
+  shared.changed.wait(held, [] { return shared.queue.size() < 2; });
+  shared.queue.push_back(s);
   shared.changed.notify_all();
 }
 
