@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "devices/drives.h"
@@ -36,19 +38,20 @@ namespace {
 File* openFiles = nullptr;
 
 // Buffers of closed files, for the next files opened: a fresh 512 KiB buffer per file would be
-// mapped and faulted in page by page every time.
+// mapped and faulted in page by page every time. Kept without allocating, so that giving one
+// back never fails.
 constexpr std::size_t kSpareBuffers = 4;
-std::vector<std::unique_ptr<FileBuffer>> spareBuffers;
+std::array<std::unique_ptr<FileBuffer>, kSpareBuffers> spareBuffers;
+std::size_t spareCount = 0;
 
+// Null when the host has no memory for one.
 std::unique_ptr<FileBuffer> TakeBuffer() {
-  if (spareBuffers.empty()) return std::make_unique_for_overwrite<FileBuffer>();
-  std::unique_ptr<FileBuffer> b = std::move(spareBuffers.back());
-  spareBuffers.pop_back();
-  return b;
+  if (spareCount == 0) return std::unique_ptr<FileBuffer>(new (std::nothrow) FileBuffer);
+  return std::move(spareBuffers[--spareCount]);
 }
 
 void GiveBack(std::unique_ptr<FileBuffer>& b) {
-  if (b && spareBuffers.size() < kSpareBuffers) spareBuffers.push_back(std::move(b));
+  if (b && spareCount < kSpareBuffers) spareBuffers[spareCount++] = std::move(b);
   b.reset();
 }
 
@@ -174,15 +177,21 @@ long long ReadBytes(File& f, char* out, std::size_t n) {
   return static_cast<long long>(done);
 }
 
-// Takes a host descriptor as the open file.
-void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
+// Takes a host descriptor as the open file; false (the descriptor closed, the status set) when
+// there is no memory for its buffer.
+bool Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
+  if (!f.buffer) f.buffer = TakeBuffer();
+  if (!f.buffer) {
+    ::close(fd);
+    SetIOStatus(DosCodeForErrno(ENOMEM, writable));
+    return false;
+  }
   f.descriptor = fd;
   f.recordSize = recordSize == 0 ? 1 : recordSize;
   f.writable = writable;
   f.position = 0;
   f.writebackAt = 0;
   f.directory.clear();
-  if (!f.buffer) f.buffer = TakeBuffer();
   FileBuffer& b = *f.buffer;
   b.mode = FileBuffer::Mode::kEmpty;
   b.begin = b.end = 0;
@@ -190,6 +199,7 @@ void Attach(File& f, int fd, std::uint32_t recordSize, bool writable) {
   b.noKernelCopy = false;
   b.noWriteback = false;
   Link(f);
+  return true;
 }
 
 // Opens a host file that was regular when looked at. O_NONBLOCK keeps a FIFO put there since
@@ -315,10 +325,17 @@ File::~File() {
 
 void OpenFile(File& file, const String& path, std::uint32_t recordSize) {
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
-  Open(file, path, recordSize, flags);
+  try {
+    Open(file, path, recordSize, flags);
+  } catch (const std::bad_alloc&) {
+    SetIOStatus(DosCodeForErrno(ENOMEM, false));
+  }
 }
 
-void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize) {
+namespace {
+
+// The opens, whose look-ups need memory of the host's (the public ones fail where it has none).
+void OpenToRead(File& file, const String& path, std::uint32_t recordSize) {
   std::string host;
   struct stat st;
   if (!LookUpToOpen(file, path, host, st)) return;
@@ -331,7 +348,7 @@ void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize) {
   Attach(file, fd, recordSize, false);
 }
 
-void OpenToReplace(File& file, const String& path, std::uint32_t recordSize) {
+void OpenReplacing(File& file, const String& path, std::uint32_t recordSize) {
   if (file.descriptor >= 0) CloseFile(file);
   std::string dir, name;
   if (!SplitHost(path, dir, name)) return;
@@ -343,8 +360,25 @@ void OpenToReplace(File& file, const String& path, std::uint32_t recordSize) {
     SetIOStatus(DosCodeForErrno(error, false));
     return;
   }
-  Attach(file, fd, recordSize, true);
-  file.directory = dir;
+  if (Attach(file, fd, recordSize, true)) file.directory = std::move(dir);
+}
+
+}  // namespace
+
+void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize) {
+  try {
+    OpenToRead(file, path, recordSize);
+  } catch (const std::bad_alloc&) {
+    SetIOStatus(DosCodeForErrno(ENOMEM, false));
+  }
+}
+
+void OpenToReplace(File& file, const String& path, std::uint32_t recordSize) {
+  try {
+    OpenReplacing(file, path, recordSize);
+  } catch (const std::bad_alloc&) {
+    SetIOStatus(DosCodeForErrno(ENOMEM, true));
+  }
 }
 
 void CreateFile(File& file, const String& path, std::uint32_t recordSize) {
@@ -643,6 +677,15 @@ void CloseFile(File& file) {
     SetIOStatus(DosCodeForErrno(failure ? failure : ENOSPC, true));
   else if (rc != 0)
     SetIOStatus(DosCodeForErrno(closeErrno, file.writable));
+}
+
+bool ReserveFileBuffers(int count) {
+  while (spareCount < kSpareBuffers && static_cast<int>(spareCount) < count) {
+    std::unique_ptr<FileBuffer> b(new (std::nothrow) FileBuffer);
+    if (!b) return false;
+    spareBuffers[spareCount++] = std::move(b);
+  }
+  return true;
 }
 
 void CloseAllFiles() {

@@ -79,6 +79,10 @@ bool AtEndOfFile(File& file);
 std::int64_t FileSize(File& file);
 void CloseFile(File& file);
 
+// Makes the buffers of 'count' files (at most four) before they are opened, so that opening
+// them needs no memory later; false where the host has none to give.
+bool ReserveFileBuffers(int count);
+
 // Closes every open file, as the end of the process does.
 void CloseAllFiles();
 // No file open and FileMode 2, as at start.

@@ -43,7 +43,9 @@ void OpenSource(devices::File& source, const String& sourceName, const String& d
   for (;;) {
     devices::FileMode = kReadOnly;
     devices::OpenFile(source, SourceDir + sourceName, 1);
-    if (devices::IOResult() == 0) break;
+    std::uint16_t status = devices::IOResult();
+    if (status == 0) break;
+    if (status == devices::kInsufficientMemory) ReadFailed(sourceName);  // no diskette helps
     // Unattended, nobody is there to insert a diskette.
     if (MissingSourceFails()) ReadFailed(sourceName);
     String line1 = "Bitte die Diskette \""_cp + diskName + "\" in Laufwerk"_cp;

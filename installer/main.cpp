@@ -1,12 +1,24 @@
 // The program's entry on a POSIX host: the command line, the host's start-up, then the
 // installer's own start-up and steps.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
 #include "devices/event_log.h"
+#include "devices/files.h"
 #include "devices/terminal/host_start.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
 #include "installer/unattended.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Memory kept back from the start and given up when the host has none left, so that the
+// report of it can still be drawn.
+constexpr std::size_t kReserve = 256 * 1024;
+void* reserve = nullptr;
+
+int Start(int argc, char** argv) {
   // Before any host start-up: these need no terminal and no drives.
   installer::Options options;
   switch (installer::ReadCommandLine(argc, argv, options)) {
@@ -24,11 +36,36 @@ int main(int argc, char** argv) {
         options.noScreen ? devices::ScreenChoice::kNone : devices::ScreenChoice::kTerminalIfThere;
   bool terminal = screen != devices::ScreenChoice::kNone && devices::TerminalAvailable();
   if (!installer::PrepareOptions(options, terminal)) return 0;
+  // What the copy needs is there before the first screen, or the run does not start.
+  reserve = std::malloc(kReserve);
+  if (!reserve || !devices::ReserveFileBuffers(2)) {
+    std::fputs("installer: not enough memory for the installation\n", stderr);
+    devices::LogEvent("start refused (the reason is on standard error)");
+    devices::LogResult(0);
+    return 0;
+  }
   if (!devices::StartHost("installer", argv[0], screen)) {
     devices::LogEvent("start refused (the reason is on standard error)");
     devices::LogResult(0);
     return 0;
   }
-  installer::StartAnswers();
-  installer::InstallerMain();
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (int status = Start(argc, argv); status >= 0) return status;
+  } catch (const std::bad_alloc&) {
+    std::fputs("installer: not enough memory to start\n", stderr);
+    return 0;
+  }
+  try {
+    installer::StartAnswers();
+    installer::InstallerMain();
+  } catch (const std::bad_alloc&) {
+    std::free(reserve);
+    installer::OutOfMemory();
+  }
 }

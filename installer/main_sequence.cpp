@@ -56,6 +56,10 @@ void FatalError(const String& message) {
   Halt(0);
 }
 
+void OutOfMemory() {
+  FatalError("Speicherüberlauf - Programm angehalten"_cp);
+}
+
 void AbortInstall() {
   RestorePlainScreen();
   Halt(0);

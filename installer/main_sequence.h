@@ -32,6 +32,9 @@ extern const std::array<InstallFile, 5> InstallFiles;
 void RestorePlainScreen();
 [[noreturn]] void FatalError(const devices::String& message);
 [[noreturn]] void AbortInstall();
+// The host ran out of memory outside the library's own records: reported as the installer's
+// failures are, with status 0.
+[[noreturn]] void OutOfMemory();
 // a to z become A to Z; every other byte stays.
 using devices::UpperCase;
 

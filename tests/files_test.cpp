@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -295,6 +296,41 @@ TEST_F(FilesTest, ASecondNameMadeBeforeTheOpenIsNotWrittenThrough) {
   EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(harness::ReadFile(dir / "FILE1.EXE"), "archive");
   EXPECT_EQ(harness::ReadFile(dir / "KEPT"), "the old installation");
+}
+
+// A file opened when the host has no memory left for its buffer (here: the spare buffers of
+// closed files in use, and the address space limited to what the child uses already) fails
+// as DOS's insufficient memory, 8, instead of ending the program; nothing stays open.
+TEST_F(FilesTest, AnOpenWithoutMemoryForItsBufferIsInsufficientMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+#endif
+  harness::WriteFile(dir / "SRC", "source");
+  int status = harness::InChild(
+      [] { return true; },
+      [] {
+        File spares[4];
+        for (File& f : spares) OpenFile(f, "C:\\SRC"_cp, 1);
+        if (IOResult() != 0) return 1;
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        statm >> pages;
+        rlim_t now = static_cast<rlim_t>(pages) * 4096 + (64 << 10);
+        rlimit limit{now, now};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        File f, g;
+        OpenFile(f, "C:\\SRC"_cp, 1);
+        std::uint16_t reading = IOResult();
+        CreateFile(g, "C:\\DST"_cp, 1);
+        std::uint16_t writing = IOResult();
+        if (f.descriptor >= 0 || g.descriptor >= 0) return 3;
+        return reading == kInsufficientMemory && writing == kInsufficientMemory ? 0 : 4;
+      });
+  EXPECT_EQ(status, 0);
 }
 
 // An existing FIFO, device or directory where a file is to be made: access denied, nothing

@@ -138,6 +138,10 @@ void UseWindowColours() {
 
 void MemoryGuard(std::int16_t bytes) {
   if (bytes <= 0 || devices::MaxAvail() >= static_cast<std::uint32_t>(bytes)) return;
+  OutOfMemoryStop();
+}
+
+void OutOfMemoryStop() {
   devices::Write(std::string_view("\r\n"));
   devices::WriteLine("Speicherüberlauf - Programm angehalten"_cp);
   devices::NoteOutcome("out-of-memory stop");

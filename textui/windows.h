@@ -61,15 +61,19 @@ void CloseThisWindow(const SavedScreen* window);
 void UseWindowColours();
 // Returns only when a block of that size is available; else reports and ends with status 1.
 void MemoryGuard(std::int16_t bytes);
+// That report and end.
+[[noreturn]] void OutOfMemoryStop();
 // A record whose size MemoryGuard can be asked about: at most 32767 bytes.
 template <typename T>
 concept FitsMemoryGuard = sizeof(T) <= std::numeric_limits<std::int16_t>::max();
-// A new record once MemoryGuard has passed its size (null only when the guard let a request
-// through that the heap then refused).
+// A new record once MemoryGuard has passed its size; where the host then has less memory than
+// the heap's budget, the same stop as the guard's.
 template <FitsMemoryGuard T>
 T* GuardedRecord() {
   MemoryGuard(static_cast<std::int16_t>(sizeof(T)));
-  return devices::NewRecord<T>();
+  T* record = devices::NewRecord<T>();
+  if (!record) OutOfMemoryStop();
+  return record;
 }
 
 // Start-up action: an empty stack.
