@@ -78,6 +78,8 @@ bool TakeValue(Key key, std::string_view value, AnswersFile& answers, std::strin
 bool ParseAnswers(std::string_view text, AnswersFile& answers, std::string& error) {
   answers = AnswersFile{};
   std::array<int, kKeys> givenOn{};
+  // An editor's byte order mark before the first line is no part of it.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int number = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     ++number;

@@ -32,6 +32,9 @@ TEST(AnswersFileTest, GoodFilesGiveTheirAnswers) {
       {"drive = C\r\nmissing-source = wait\r\n", 'C', false, true},  // CRLF
       {"existing-directory = cancel\nmissing-source = fail\n", std::nullopt, false, false},
       {"Existing-Directory = INSTALL\n", std::nullopt, true, false},
+      {"\xEF\xBB\xBF"
+       "drive = F\n",
+       'F', false, false},  // a byte order mark first
   };
   for (const GoodCase& c : cases) {
     AnswersFile a;
