@@ -15,6 +15,7 @@ std::uint16_t IOResult() {
   std::uint16_t s = status;
   status = 0;
   mappedErrno = 0;
+  if (s == 0) failureErrno = 0;  // the operation went well: an older reason is no longer it
   return s;
 }
 

@@ -29,7 +29,7 @@ bool IOStatusPending();
 void SetIOStatus(std::uint16_t status);
 
 // The host's errno behind the last failure set (0 when it came from no host call); it stays
-// after the status is read, for the report that follows.
+// after the status is read, for the report that follows, until a status of 0 is read.
 int FailureErrno();
 
 // The DOS code for a host errno; 'writing' turns ENOSPC, EFBIG and EIO into a write error.

@@ -5,6 +5,7 @@
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "installer/main_sequence.h"
+#include "installer/unattended.h"
 
 namespace installer {
 
@@ -82,11 +83,17 @@ void ReadChecksumList() {
     if (devices::IOResult() != 0) ListFailed();
     if (got == 0) break;
     text.append(buffer, got);
-    if (text.size() > kLongestList) ListFailed();
+    if (text.size() > kLongestList) {
+      NoteFailureReason("the checksum list is too long");
+      ListFailed();
+    }
   }
   devices::CloseFile(list);
   devices::IOResult();
-  if (!ParseChecksumList(text, ChecksumList)) ListFailed();
+  if (!ParseChecksumList(text, ChecksumList)) {
+    NoteFailureReason("the checksum list is damaged");
+    ListFailed();
+  }
 }
 
 const devices::Hash128* ListedHash(std::string_view hostName) {

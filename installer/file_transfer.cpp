@@ -94,10 +94,18 @@ const devices::Hash128* ListedHashOf(const String& sourceName) {
   return ListedHash(path.substr(path.rfind('/') + 1));
 }
 
+// What the log says of a file's check: none without a list.
+const char* Checked(const devices::Hash128* expected) {
+  if (expected) return "ok";
+  return ChecksumList.empty() ? nullptr : "not listed";
+}
+
 // Whether the bytes hashed are those the list has for the file.
 bool HashMatches(const devices::Hash128& expected) {
   devices::Hash128 hash;
-  return devices::FinishHash(hash) && hash == expected;
+  if (devices::FinishHash(hash) && hash == expected) return true;
+  NoteFailureReason("its bytes differ from its line in TAVOREN3.SUM");
+  return false;
 }
 
 // Copies the source's bytes from the start, counting each 2048-byte block on the file bar
@@ -196,7 +204,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
     if (devices::IOResult() != 0) WriteFailed(destName);
     devices::CloseFile(dest);
     if (devices::IOResult() != 0) WriteFailed(destName);
-    LogKept(SourceDir + sourceName, TargetDir + "\\"_cp + destName);
+    LogKept(SourceDir + sourceName, TargetDir + "\\"_cp + destName, Checked(expected));
     return;
   }
   devices::TruncateFile(dest);
@@ -219,7 +227,8 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   LogCopied(SourceDir + sourceName, TargetDir + "\\"_cp + destName, size,
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                   started)
-                .count());
+                .count(),
+            Checked(expected));
 }
 
 }  // namespace installer

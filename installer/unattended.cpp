@@ -29,6 +29,7 @@ struct RunOptions {
   bool terminal = false;
   std::optional<char> recordedDrive;
   std::optional<bool> recordedExisting;
+  const char* failureReason = nullptr;  // one that no host call gave
 };
 RunOptions run;
 
@@ -213,20 +214,29 @@ void LogTargetHeld(const devices::String& dir, int holder) {
 }
 
 void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
-               std::int64_t milliseconds) {
+               std::int64_t milliseconds, const char* checksum) {
   devices::LogEvent("copied " + devices::LogText(source) + " to " + devices::LogText(dest) +
-                    " bytes=" + std::to_string(bytes) + " ms=" + std::to_string(milliseconds));
+                    " bytes=" + std::to_string(bytes) + " ms=" + std::to_string(milliseconds) +
+                    (checksum ? std::string(" checksum=") + checksum : std::string()));
 }
 
-void LogKept(const devices::String& source, const devices::String& dest) {
+void LogKept(const devices::String& source, const devices::String& dest, const char* checksum) {
   devices::LogEvent("kept " + devices::LogText(dest) + ": it is the source " +
-                    devices::LogText(source) + " itself");
+                    devices::LogText(source) + " itself" +
+                    (checksum ? std::string("; checksum=") + checksum : std::string()));
+}
+
+void NoteFailureReason(const char* reason) {
+  run.failureReason = reason;
 }
 
 void LogFailure(const devices::String& report) {
-  int reason = devices::FailureErrno();
-  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) + " reason=" +
-                    devices::Quoted(reason ? std::strerror(reason) : "none given by the host"));
+  int error = devices::FailureErrno();
+  const char* reason = run.failureReason ? run.failureReason
+                       : error != 0      ? std::strerror(error)
+                                         : "none given by the host";
+  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) +
+                    " reason=" + devices::Quoted(reason));
 }
 
 void FinishRecord() {

@@ -33,10 +33,13 @@ void RecordExistingDirectory(bool install);
 void LogTarget(const devices::String& dir, bool created);
 // The target directory held by another process: its id, 0 where the host did not tell.
 void LogTargetHeld(const devices::String& dir, int holder);
+// 'checksum': the check's result where the medium has a checksum list, else null.
 void LogCopied(const devices::String& source, const devices::String& dest, std::int64_t bytes,
-               std::int64_t milliseconds);
+               std::int64_t milliseconds, const char* checksum);
 // A destination that is its very source, left as it is.
-void LogKept(const devices::String& source, const devices::String& dest);
+void LogKept(const devices::String& source, const devices::String& dest, const char* checksum);
+// The reason of a failure that no host call gave (a checksum that differs), for its log line.
+void NoteFailureReason(const char* reason);
 // A failure as the screen reports it, with the host's reason where the device layer met one.
 void LogFailure(const devices::String& report);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "devices/console.h"
 #include "devices/event_log.h"
+#include "devices/hashing.h"
 #include "devices/mouse_driver.h"
 #include "installer/main_sequence.h"
 #include "tests/installer_scenario.h"
@@ -176,6 +178,70 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
     EXPECT_EQ(events[events.size() - 2], c.logged);
     EXPECT_EQ(events.back(), "result status=0 not installed");
     for (char d : std::string(c.disks)) EXPECT_FALSE(fs::exists(run.medium.Drive(d) / "T3"));
+  }
+}
+
+// The line xxh128sum writes for the bytes.
+std::string ListLine(const std::string& bytes, const std::string& name) {
+  devices::StartHash();
+  devices::HashBytes(bytes.data(), bytes.size());
+  devices::Hash128 h;
+  devices::FinishHash(h);
+  char hex[40];
+  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h.high),
+                static_cast<unsigned long long>(h.low));
+  return std::string(hex) + "  " + name + "\n";
+}
+
+TEST(UnattendedTest, TheLogTellsEachFilesCheckAgainstTheChecksumList) {
+  struct Case {
+    bool wrongThird;                // the list's line for TAVOREN3.003 has other bytes' hash
+    bool damaged;                   // and a line that is none
+    std::vector<std::string> tail;  // the log's last lines, ms taken out
+  } cases[] = {
+      {false,
+       false,
+       {"copied A:\\TAVOREN3.003 to C:\\T3\\FILE3.EXE bytes=0 ms= checksum=ok",
+        "copied A:\\TAVOREN3.004 to C:\\T3\\FILE4.EXE bytes=7000 ms= checksum=ok",
+        "copied A:\\BESTELL.DOC to C:\\T3\\BESTELL.DOC bytes=1753 ms= checksum=not listed",
+        "question completion answer=okay by=answers", "result status=1 installed"}},
+      {true,
+       false,
+       {"copied A:\\TAVOREN3.002 to C:\\T3\\FILE2.EXE bytes=2048 ms= checksum=ok",
+        "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"its bytes differ from "
+        "its line in TAVOREN3.SUM\"",
+        "result status=0 not installed"}},
+      {false,
+       true,
+       {"target C:\\T3 created host=\"\"",  // (host path checked elsewhere)
+        "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.SUM\" reason=\"the checksum list is "
+        "damaged\"",
+        "result status=0 not installed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail.back());
+    Unattended run("C", "C=9000000");
+    std::string list;
+    for (int i = 0; i < 4; ++i) {
+      std::string bytes = harness::ReadFile(run.medium.a / scenario::kSources[i]);
+      if (i == 2 && c.wrongThird) bytes = "other bytes";
+      list += ListLine(bytes, scenario::kSources[i]);
+    }
+    if (c.damaged) list += "not a line\n";
+    harness::WriteFile(run.medium.a / "TAVOREN3.SUM", list);
+    ASSERT_TRUE(run.Prepare(""));
+    run.Install();
+    std::vector<std::string> events = run.Events();
+    ASSERT_GE(events.size(), c.tail.size());
+    for (std::size_t i = 0; i < c.tail.size(); ++i) {
+      std::string line = events[events.size() - c.tail.size() + i];
+      std::size_t ms = line.find(" ms=");
+      if (ms != std::string::npos)
+        line.erase(ms + 4, line.find_first_not_of("0123456789", ms + 4) - ms - 4);
+      std::size_t host = line.find(" host=");
+      if (host != std::string::npos) line = line.substr(0, host) + " host=\"\"";
+      EXPECT_EQ(line, c.tail[i]);
+    }
   }
 }
 

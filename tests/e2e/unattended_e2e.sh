@@ -42,7 +42,8 @@ expect_prefixes() {
   check "$2: every line has the time and the pid" "$bad" "0"
 }
 
-# --- Without a terminal, onto D:.
+# --- Without a terminal, onto D:, from a medium with its checksum list.
+if [ -f "$MEDIUM/TAVOREN3.SUM" ]; then ok "the medium has its checksum list"; else fail "no TAVOREN3.SUM"; fi
 reset_disks
 start=$SECONDS
 unattended --answers "$answers" --log "$log"
@@ -64,12 +65,12 @@ events "$log" >"$E2E_TMP/events"
   echo "question confirmation answer=install by=answers"
   echo "target D:\\T3 created host=\"$DISK_D/T3\""
   for i in 0 1 2 3 4; do
-    echo "copied A:\\${SOURCES[$i]} to D:\\T3\\${DESTS[$i]} bytes=$(stat -c %s "$MEDIUM/${SOURCES[$i]}") ms=N"
+    echo "copied A:\\${SOURCES[$i]} to D:\\T3\\${DESTS[$i]} bytes=$(stat -c %s "$MEDIUM/${SOURCES[$i]}") ms=N checksum=ok"
   done
   echo "question completion answer=okay by=answers"
   echo "result status=1 installed"
 } >"$E2E_TMP/want"
-check "the completed run's log, line by line" "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+check "the completed run's log, line by line" "$(sed -E 's/ ms=[0-9]+( |$)/ ms=N\1/' "$E2E_TMP/events")" \
   "$(cat "$E2E_TMP/want")"
 
 # --- A second run appends to the same log; the existing \T3 with the default answer is left
@@ -97,12 +98,12 @@ fi
 events "$log" >"$E2E_TMP/events"
 {
   head -7 "$E2E_TMP/want"
-  echo "copied A:\\TAVOREN3.001 to D:\\T3\\FILE1.EXE bytes=1500000 ms=N"
-  echo "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N"
+  echo "copied A:\\TAVOREN3.001 to D:\\T3\\FILE1.EXE bytes=1500000 ms=N checksum=ok"
+  echo "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N checksum=ok"
   echo "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\""
   echo "result status=0 not installed"
 } >"$E2E_TMP/want-failed"
-check "the failed run's log, line by line" "$(sed -E 's/ ms=[0-9]+$/ ms=N/' "$E2E_TMP/events")" \
+check "the failed run's log, line by line" "$(sed -E 's/ ms=[0-9]+( |$)/ ms=N\1/' "$E2E_TMP/events")" \
   "$(cat "$E2E_TMP/want-failed")"
 expect_prefixes "$log" "failed run"
 check "missing archive: FILE3.EXE not made" "$(ls "$DISK_D/T3")" "FILE1.EXE
