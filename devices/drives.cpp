@@ -204,6 +204,7 @@ bool ParseEntries(const char* text, EntryList list, std::string& error) {
   const char* name = list == EntryList::kDriveDirectories ? "DOS_DRIVES" : "DOS_FREE";
   std::string s = text;
   std::size_t start = 0;
+  std::string named[27];  // the entry that named each drive: a second one is a mistake
   while (start <= s.size()) {
     std::size_t end = s.find(';', start);
     if (end == std::string::npos) end = s.size();
@@ -220,7 +221,14 @@ bool ParseEntries(const char* text, EntryList list, std::string& error) {
       error = std::string(name) + ": entry \"" + entry + "\" does not name a drive letter A to Z";
       return false;
     }
-    if (!TakeEntry(list, letter - 'A' + 1, entry.substr(eq + 1), entry, error)) return false;
+    int drive = letter - 'A' + 1;
+    if (!named[drive].empty()) {
+      error = std::string(name) + ": drive " + letter + ": is named twice (\"" + named[drive] +
+              "\" and \"" + entry + "\")";
+      return false;
+    }
+    named[drive] = entry;
+    if (!TakeEntry(list, drive, entry.substr(eq + 1), entry, error)) return false;
   }
   return true;
 }

@@ -24,6 +24,7 @@ struct Channel {
 Channel logFile, output;
 const char* outcome = nullptr;
 std::string notes;
+std::string programName;
 
 // One write for the whole line, so that lines of runs sharing a file never interleave. A
 // closed reader is this channel's failure, never the end of the process: SIGPIPE is held
@@ -152,6 +153,10 @@ void LogResult(std::uint8_t status) {
   LogEvent("result status=" + std::to_string(status) + " " + meaning);
 }
 
+void NameEventProgram(std::string_view program) {
+  programName = program;
+}
+
 void NoteAfterRestore(const std::string& note) {
   notes += note + "\n";
 }
@@ -161,8 +166,8 @@ void WriteChannelNotes() {
   notes.clear();
   for (Channel* c : {&logFile, &output}) {
     if (!c->failed) continue;
-    std::string note =
-        "installer: writing to " + c->name + " failed: " + std::strerror(c->error) + "\n";
+    std::string note = (programName.empty() ? std::string() : programName + ": ") + "writing to " +
+                       c->name + " failed: " + std::strerror(c->error) + "\n";
     WriteWhole(STDERR_FILENO, note);
     c->failed = false;
     c->fd = -1;
@@ -175,6 +180,7 @@ void ResetEventLog() {
   output = Channel{};
   outcome = nullptr;
   notes.clear();
+  programName.clear();
 }
 
 }  // namespace devices

@@ -43,6 +43,8 @@ void NoteOutcome(const char* meaning);
 // The last line: "result status=N <meaning>". Called once on the way out.
 void LogResult(std::uint8_t status);
 
+// The program's name, which starts the notes on standard error.
+void NameEventProgram(std::string_view program);
 // A line for standard error, written once the terminal has been given back.
 void NoteAfterRestore(const std::string& note);
 // Writes those notes, and one for each channel that failed to take a line, on standard error.

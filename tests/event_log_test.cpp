@@ -138,6 +138,7 @@ TEST(EventLogTest, AReaderThatGoesAwayIsTheChannelsFailureNotedOnce) {
   // Without the reader the write fails with EPIPE; the process goes on.
   devices::LogEvent("lost");
   devices::LogEvent("lost too");
+  devices::NameEventProgram("installer");
   devices::NoteAfterRestore("installer: another note");
   testing::internal::CaptureStderr();
   devices::WriteChannelNotes();

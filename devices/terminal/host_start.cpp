@@ -8,6 +8,7 @@
 
 #include "devices/backend.h"
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "devices/no_screen.h"
 #include "devices/terminal/terminal_backend.h"
 
@@ -39,6 +40,7 @@ bool TerminalAvailable() {
 }
 
 bool StartHost(const char* program, const char* argv0, ScreenChoice screen) {
+  NameEventProgram(program);
   std::string error;
   if (!ConfigureDrives(std::getenv("DOS_DRIVES"), std::getenv("DOS_FREE"), OwnFile(argv0),
                        WorkingDir(), error))

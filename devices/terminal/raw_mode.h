@@ -53,7 +53,7 @@ void SetLastWords(std::string_view bytes);
 // mode. Safe in a signal handler.
 void EndTerminal();
 
-// Whether raw mode is in force.
+// Whether raw mode is in force. Exists for the tests.
 bool RawModeActive();
 
 }  // namespace devices::terminal

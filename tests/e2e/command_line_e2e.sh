@@ -48,6 +48,10 @@ for arg in --help --version; do
   check "installer $arg >/dev/full: status" "$?" "2"
   check "installer $arg >/dev/full: the reason" "$(cat "$E2E_TMP/err")" \
     "installer: write error: No space left on device"
+  "$build/tools/helpc/helpc" "$arg" </dev/null >/dev/full 2>"$E2E_TMP/err"
+  check "helpc $arg >/dev/full: status" "$?" "2"
+  check "helpc $arg >/dev/full: the reason" "$(cat "$E2E_TMP/err")" \
+    "helpc: write error: No space left on device"
 done
 
 # The signals that end it with 255, the same in the help, the manual page and the README.

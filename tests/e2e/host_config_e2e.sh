@@ -27,6 +27,10 @@ check "entry without =" '"C"' DOS_DRIVES="C"
 check "letter outside A-Z" '"1=/tmp"' DOS_DRIVES="1=/tmp"
 check "missing directory" '"C=/no/such/dir"' DOS_DRIVES="C=/no/such/dir"
 check "free space not a number" '"C=much"' DOS_DRIVES="C=$tmp/c" DOS_FREE="C=much"
+check "a drive named twice" "DOS_DRIVES: drive C: is named twice (\"C=$tmp/c\" and \"c=/tmp\")" \
+  DOS_DRIVES="C=$tmp/c;D=$tmp/c;c=/tmp"
+check "free space given twice" 'DOS_FREE: drive D: is named twice ("D=7000000" and "D=1")' \
+  DOS_DRIVES="C=$tmp/c" DOS_FREE="D=7000000;D=1"
 check "program on no drive" "lies on no drive" DOS_DRIVES="A=$tmp/c"
 check "no terminal" "installer: needs a terminal" DOS_DRIVES="C=$tmp/c"
 check "no hard disk" "installer: DOS_DRIVES names no hard-disk drive (C: to Z:)" DOS_DRIVES=""

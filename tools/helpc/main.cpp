@@ -2,6 +2,9 @@
 //   helpc [-o BASE] SOURCE    writes BASE.HIX and BASE.HLP (BASE defaults to HELP)
 //   helpc --dump | -d [BASE]  prints BASE.HIX and BASE.HLP as help source
 //   helpc --version | --help | -h
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -16,6 +19,15 @@ int Usage(std::ostream& out = std::cerr) {
          "       helpc --version | --help | -h\n"
          "                                  print the version, or this\n"
          "BASE is HELP unless given; it may include a directory.\n";
+  return 2;
+}
+
+// The status, unless what went to standard output did not get there: then a write error of
+// its own, so that a caller never takes a lost answer or dump for one given.
+int Answered(int status) {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
+  std::cerr << "helpc: write error: " << std::strerror(errno) << "\n";
   return 2;
 }
 
@@ -38,9 +50,9 @@ int Dump(const std::string& base) {
   std::cout << source;
   if (!ok) {
     std::cerr << "helpc: " << base << ": " << error << "\n";
-    return 1;
+    return Answered(1);
   }
-  return 0;
+  return Answered(0);
 }
 
 int Compile(const std::string& sourcePath, const std::string& base) {
@@ -77,11 +89,11 @@ int main(int argc, char** argv) {
       base = argv[i];
     } else if (arg == "-h" || arg == "--help") {
       Usage(std::cout);
-      return 0;
+      return Answered(0);
     } else if (arg == "--version") {
       std::cout << "helpc " << PROGRAM_VERSION << "\n"
                 << "The help compiler of the TAVOREN V3.0 installer.\n";
-      return 0;
+      return Answered(0);
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage();
     } else if (source.empty()) {
