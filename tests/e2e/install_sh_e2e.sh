@@ -4,7 +4,9 @@
 # drive menu; the unpacking lines; the archives gone; T3 in the target starts and ends with Esc
 # or its close box. Then the other endings: a cancel (1), an archive cut short (2), the
 # installer not executable or killed (3), SIGTERM to the launcher (255, passed on), and the
-# temporary files in TMPDIR.
+# temporary files in TMPDIR. Without a screen: a reader that goes away, closed output and
+# input, a missing TMPDIR, links to the launcher, SIGINT/SIGQUIT/SIGTERM during the copy and
+# the unpacking, and the target's lock against a second installation.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
