@@ -13,7 +13,7 @@ source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux ansible-playbook
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-make_medium --archives "$build" 50331648 25165824 25165824 16777216 >/dev/null || {
+make_medium --archives "$build" 2097152 1048576 1048576 1048576 >/dev/null || {
   fail "no medium"
   e2e_finish
   exit
