@@ -6,6 +6,11 @@
 
 namespace devices {
 
+// Why input is asked for. The keyboard's "key available?" poll and a read of the mouse only
+// look; after several in a row that found nothing, with nothing drawn, they may wait for input.
+// A key read waits until input came.
+enum class Poll { kKeys, kMouse, kUntilInput };
+
 struct Backend {
   virtual ~Backend() = default;
   // Whether the display counts as a Hercules monochrome adapter.
@@ -13,8 +18,8 @@ struct Backend {
   // Buttons of the attached mouse; 0 when there is none.
   virtual int MouseButtons() = 0;
   // Shows what changed and takes the input that has arrived (DeliverKey, DeliverMouse,
-  // DeliverBreak). With 'wait', blocks until some input came.
-  virtual void Pump(bool wait) = 0;
+  // DeliverBreak). With Poll::kUntilInput, blocks until some input came.
+  virtual void Pump(Poll poll) = 0;
   // Something was drawn through the console; the backend may show it now.
   virtual void Drawn() = 0;
   virtual void Beep() = 0;

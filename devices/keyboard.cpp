@@ -50,7 +50,7 @@ bool KeysHeld() {
 bool KeyPressed() {
   CheckBreak();
   if (scanPending || !buffer.empty()) return true;
-  CurrentBackend().Pump(false);
+  CurrentBackend().Pump(Poll::kKeys);
   CheckBreak();
   return !buffer.empty();
 }
@@ -62,7 +62,7 @@ std::uint8_t ReadKey() {
     return pendingScan;
   }
   while (buffer.empty()) {
-    CurrentBackend().Pump(true);
+    CurrentBackend().Pump(Poll::kUntilInput);
     CheckBreak();
   }
   Keystroke k = buffer.front();

@@ -54,7 +54,7 @@ void MouseInterrupt(MouseRegisters& regs) {
       break;
     case 3: {
       if (driver.events.empty()) {
-        backend.Pump(false);
+        backend.Pump(Poll::kMouse);
         // A loop that waits for a button's release must still end at Ctrl-C.
         CheckBreak();
       }

@@ -55,9 +55,9 @@ struct NoScreenBackend final : Backend {
   bool Hercules() override { return false; }
   int MouseButtons() override { return 0; }
 
-  void Pump(bool wait) override {
+  void Pump(Poll poll) override {
     ActOnSignals();
-    if (!wait) return;
+    if (poll != Poll::kUntilInput) return;
     // Nobody can ever answer: ending beats waiting for ever.
     LogEvent("waiting for input that cannot come without a screen: the installation ends");
     Halt(0);

@@ -223,6 +223,51 @@ TEST_F(MenuLoopTest, MenuBarKeysHideTheMenuAndWaitInTheQueue) {
   }
 }
 
+// A menu-bar key while the left button is held off the items ends the run as ever, and the
+// loop waits for the release; the menu stays in sight, bar and all, until then, since its
+// caller cannot show it again before.
+TEST_F(MenuLoopTest, AMenuBarKeyWithTheButtonHeldKeepsTheMenuUntilTheRelease) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan;
+    std::vector<std::uint8_t> handedBack;
+  } cases[] = {
+      {"Alt+P", scan::AltLetter('P'), {0, scan::AltLetter('P')}},
+      {"Right", kRight, {0, kRight, kEnter}},
+  };
+  for (const Case& c : cases) {
+    StartWithTheMenu();
+    devices::ScreenBuffer before = devices::Console.cells;
+    Show();
+    bool returned = false, seenWaiting = false;
+    Mouse(50, 15, 1);  // pressed outside the menu, not released
+    Extended(kDown);
+    Extended(c.scan);
+    harness::Do([&] {
+      EXPECT_FALSE(returned) << c.name;
+      EXPECT_TRUE(TheMenu().shown) << c.name;
+      ExpectBarOn(2);
+      seenWaiting = true;
+    });
+    Mouse(50, 15, 0);
+    std::int16_t result = -99;
+    std::vector<std::uint8_t> handedBack;
+    harness::Run([&] {
+      result = SelectFromMenu(kMenuId);
+      returned = true;
+      harness::Backend().idlePolls = 0;  // reading the queue below is no wait
+      while (KeyQueue.count > 0) handedBack.push_back(NextKey());
+    });
+    EXPECT_TRUE(seenWaiting) << c.name;
+    EXPECT_EQ(result, 0) << c.name;
+    EXPECT_EQ(handedBack, c.handedBack) << c.name;
+    EXPECT_FALSE(TheMenu().shown) << c.name;
+    EXPECT_EQ(devices::Console.cells, before) << c.name;
+    EXPECT_EQ(TheMenu().selection, 2) << c.name;
+    EXPECT_FALSE(devices::MouseVisible) << c.name;
+  }
+}
+
 TEST_F(MenuLoopTest, APushedDownArrowPreSelectsTheNextItem) {
   struct Case {
     std::uint8_t remembered;

@@ -34,6 +34,7 @@ struct Run {
   std::uint8_t key = 0;  // the last key read, upper-cased; Esc also for the close box
   bool done = false;
   bool resultFixed = false;  // by a hotkey or a key handed back, not by the bar's item
+  bool handedBack = false;   // a menu-bar key: the menu is hidden on the way out
   std::int16_t result = 0;
   MouseCell lastMouse{};
 };
@@ -82,7 +83,7 @@ void HandBack(Run& run, std::uint8_t scan) {
   DrainKeyboard();
   PushKey(0, scan);
   if (scan == scan::kLeft || scan == scan::kRight) PushKey(kEnter, 0);
-  HideMenu(run.id);
+  run.handedBack = true;
   run.done = true;
   run.result = 0;
   run.resultFixed = true;
@@ -169,6 +170,12 @@ std::int16_t Finish(Run& run) {
   }
   // A button held at an answered question is nobody's choice: nothing waits for it.
   if (WaitsForPerson()) devices::MouseWaitRelease();
+  // Hidden only now: while a button is held, the caller, who will most likely show the menu
+  // again, cannot, and the screen must not go without it meanwhile.
+  if (run.handedBack) {
+    HideMenu(run.id);
+    devices::MouseHide();
+  }
   ParkCursor();
   return run.result;
 }

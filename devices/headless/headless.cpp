@@ -32,8 +32,8 @@ std::string ScreenDump() {
   return out;
 }
 
-void HeadlessBackend::Pump(bool wait) {
-  if (!wait && ++idlePolls < idleThreshold) return;
+void HeadlessBackend::Pump(Poll poll) {
+  if (poll != Poll::kUntilInput && ++idlePolls < idleThreshold) return;
   idlePolls = 0;
   Advance();
 }

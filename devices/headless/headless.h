@@ -46,7 +46,7 @@ struct HeadlessBackend : Backend {
 
   bool Hercules() override { return hercules; }
   int MouseButtons() override { return mouseButtons; }
-  void Pump(bool wait) override;
+  void Pump(Poll poll) override;
   void Drawn() override {}
   void Beep() override { ++beeps; }
   [[noreturn]] void End(std::uint8_t status) override;

@@ -24,7 +24,8 @@ struct IdleCounter {
 };
 
 // How long the next poll may wait: 0, or -1 for no limit. Never while input already taken in
-// waits to be handed out (inputHeld): keys in a queue above, mouse events not yet read.
+// waits to be handed out (inputHeld): mouse events not yet read, and for the keyboard's poll
+// keys in a queue above.
 int IdleTimeoutMs(const IdleCounter& c, bool inputHeld);
 // A poll found nothing.
 void NoteEmptyPoll(IdleCounter& c);

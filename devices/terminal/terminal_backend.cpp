@@ -174,12 +174,16 @@ struct TerminalBackend final : Backend {
     }
   }
 
-  void Pump(bool wait) override {
+  void Pump(Poll poll) override {
+    const bool wait = poll == Poll::kUntilInput;
     if (SignalsPending()) ActOnSignals();
     Flush();
     for (;;) {
       if (Deliver()) return;
-      bool held = KeysHeld() || MouseEventsWaiting();
+      // Keys queued above are the next key poll's to hand out; a loop that reads only the
+      // mouse (the wait for a button's release) never takes them, so they keep only the
+      // keyboard's poll from waiting.
+      bool held = (poll == Poll::kKeys && KeysHeld()) || MouseEventsWaiting();
       int timeout = wait ? -1 : IdleTimeoutMs(idle, held);
       for (auto deadline : {Deadline(decoder), ProbeDeadline(probe)}) {
         if (!deadline) continue;

@@ -46,9 +46,13 @@ WAIT
   done
 } >"$inventory"
 
+# playbook [HOST...]: the play; the hosts named are left alone by it, so their installers
+# count as started.
 playbook() {
   rm -rf "$E2E_TMP/started"
   mkdir "$E2E_TMP/started"
+  local h
+  for h in "$@"; do : >"$E2E_TMP/started/$h"; done
   ANSIBLE_HOME="$E2E_TMP/ansible" ANSIBLE_LOCAL_TEMP="$E2E_TMP/ansible/tmp" \
     ANSIBLE_REMOTE_TEMP="$E2E_TMP/ansible/remote" ANSIBLE_NOCOLOR=1 \
     ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_HOST_KEY_CHECKING=0 \
@@ -131,4 +135,26 @@ for h in alpha gamma; do
   check "a failing host: $h completes" "$(recap "$h")" "ok=3 changed=1 failed=0"
   expect_host_installed "$h"
 done
+
+# --- An unpacking that fails after the first archive leaves T3 and the archives: the host is
+# not complete, so the next run installs it again, and then it is.
+cp "$MEDIUM/TAVOREN3.002" "$E2E_TMP/beta/medium/TAVOREN3.002"
+cp "$E2E_TMP/gamma/medium/TAVOREN3.002" "$E2E_TMP/gamma.002"
+rm "$E2E_TMP/gamma/medium/TAVOREN3.002" "$E2E_TMP/gamma/medium/TAVOREN3.SUM"
+yes "no archive" | head -c 4096 >"$E2E_TMP/gamma/medium/TAVOREN3.002"
+rm -rf "$E2E_TMP/gamma/d/T3"
+playbook alpha
+check "an unpacking fails: the play's status" "$?" "2"
+check "an unpacking fails: gamma failed" "$(recap gamma)" "ok=2 changed=0 failed=1"
+if [ -x "$E2E_TMP/gamma/d/T3/T3" ] && [ -e "$E2E_TMP/gamma/d/T3/FILE2.EXE" ]; then
+  ok "gamma: T3 unpacked, the archives kept"
+else fail "gamma: $(ls "$E2E_TMP/gamma/d/T3")"; fi
+check "an unpacking fails: beta, repaired, completes" "$(recap beta)" "ok=3 changed=1 failed=0"
+rm "$E2E_TMP/gamma/medium/TAVOREN3.002"
+cp "$E2E_TMP/gamma.002" "$E2E_TMP/gamma/medium/TAVOREN3.002"
+playbook alpha beta
+check "after the repair: the play's status" "$?" "0"
+check "after the repair: gamma installed again" "$(recap gamma)" "ok=3 changed=1 failed=0"
+expect_host_installed gamma
+check "after the repair: alpha left alone" "$(recap alpha)" "ok=1 changed=0 failed=0"
 e2e_finish

@@ -65,6 +65,28 @@ else
 fi
 check "the drive menu again" "$(screen_text 15 63 6)" "│ C: │"
 
+# Alt+P typed while the button is held beside the menu: the menu hands the key back and waits
+# for the release, asleep although the key waits in the queue, with the menu still on the
+# screen; the installer shows it again after the release.
+tm send-keys -t 0 -l $'\e[<0;60;15M'
+sleep 0.3
+tm send-keys -t 0 -l $'\eP'
+sleep 0.3
+c0=$(cpu_ms "$pid") s0=$(switches "$pid")
+sleep 1
+c1=$(cpu_ms "$pid") s1=$(switches "$pid")
+if [ $((c1 - c0)) -le 20 ] && [ $((s1 - s0)) -le 10 ]; then
+  ok "button held, Alt+P: $((c1 - c0)) ms CPU and $((s1 - s0)) wake-ups in 1 s"
+else
+  fail "button held, Alt+P: $((c1 - c0)) ms CPU and $((s1 - s0)) wake-ups in 1 s, want at most 20 and 10"
+fi
+check "button held, Alt+P: the menu, C:" "$(screen_text 15 63 6)" "│ C: │"
+check "button held, Alt+P: the menu, D:" "$(screen_text 16 63 6)" "│ D: │"
+tm send-keys -t 0 -l $'\e[<0;60;15m'
+sleep 0.3
+check "released: the menu, C:" "$(screen_text 15 63 6)" "│ C: │"
+check "released: the menu, D:" "$(screen_text 16 63 6)" "│ D: │"
+
 # A key typed while the mouse button is held on a drive: the wait for the release still
 # sleeps, with the key kept for later; the release chooses the drive.
 tm send-keys -t 0 -l $'\e[<0;65;15M'

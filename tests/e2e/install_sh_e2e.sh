@@ -160,9 +160,156 @@ case $cause in
   *) fail "the cause: [$cause]" ;;
 esac
 
+# --- Without a screen: no terminal, the output into files (or nowhere).
+fresh_medium "Medium 4"
+answers="$E2E_TMP/answers.txt"
+printf 'drive = C\nexisting-directory = install\n' >"$answers"
+out="$E2E_TMP/plain.out"
+err="$E2E_TMP/plain.err"
+# plain [NAME=VALUE...] COMMAND...: an unattended run onto C: with its environment.
+plain() { env "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" "$@"; }
+# The launcher started as from an interactive shell, SIGINT and SIGQUIT at their defaults, as
+# the one process whose pid $! is.
+interactive=(env "--default-signal=INT,QUIT" "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000")
+unpacked() { listing "$DISK_C/T3"; }
+product="BESTELL.DOC T3 T3DATA.001 T3DATA.002 T3DATA.003 T3DATA.004 "
+# ended_within SECONDS PID: waits for a background run; its status in $status, or fails.
+ended_within() {
+  local n=0 st
+  status=
+  while kill -0 "$2" 2>/dev/null && [ $n -lt $(($1 * 10)) ]; do sleep 0.1; n=$((n + 1)); done
+  if kill -0 "$2" 2>/dev/null; then
+    status=running
+    kill -KILL "$2"
+  fi
+  wait "$2"
+  st=$?
+  [ "$status" = running ] || status=$st
+}
+# wait_file_in FILE: until it is there (10 s at most).
+wait_file_in() { local n=0; while [ ! -e "$1" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done; }
+
+# A reader of standard output that goes away (| head), or none at all, does not stop the
+# unpacking; the launcher's own lines then fail quietly, the installer says so once.
+rm -rf "$DISK_C/T3"
+plain "$med/install.sh" --answers "$answers" --no-screen </dev/null 2>"$err" | head -c 1 >/dev/null
+check "reader gone: status" "${PIPESTATUS[0]}" "0"
+check "reader gone: the product unpacked" "$(unpacked)" "$product"
+check "reader gone: no error of the launcher's writes" "$(grep -v '^installer: writing to standard output failed: Broken pipe$' "$err")" ""
+rm -rf "$DISK_C/T3"
+plain "$med/install.sh" --answers "$answers" --no-screen </dev/null >&- 2>"$err"
+check "output closed: status" "$?" "0"
+check "output closed: the product unpacked" "$(unpacked)" "$product"
+check "output closed: one note, the installer's" "$(cat "$err")" \
+  "installer: writing to standard output failed: Bad file descriptor"
+# A closed standard input is read as an empty one; a TMPDIR that cannot be used is left for
+# /tmp.
+for case in "input closed" "TMPDIR missing"; do
+  rm -rf "$DISK_C/T3"
+  if [ "$case" = "input closed" ]; then
+    plain "$med/install.sh" --answers "$answers" --no-screen <&- >"$out" 2>"$err"
+  else
+    plain TMPDIR="$E2E_TMP/no such dir" "$med/install.sh" --answers "$answers" --no-screen </dev/null >"$out" 2>"$err"
+  fi
+  check "$case: status" "$?" "0"
+  check "$case: the product unpacked" "$(unpacked)" "$product"
+  check "$case: nothing on standard error" "$(cat "$err")" ""
+done
+
+# Through a chain of symbolic links, relative and absolute, found in PATH: the medium is where
+# they lead.
+mkdir -p "$E2E_TMP/bin" "$E2E_TMP/links"
+ln -sf "$med/install.sh" "$E2E_TMP/links/t3-install"
+ln -sf ../links/t3-install "$E2E_TMP/bin/t3"
+rm -rf "$DISK_C/T3"
+(cd / && plain PATH="$E2E_TMP/bin:$PATH" t3 --answers "$answers" --no-screen </dev/null >"$out" 2>"$err")
+check "through links: status" "$?" "0"
+check "through links: the product unpacked" "$(unpacked)" "$product"
+check "through links: the start command" "$(tail -1 "$out")" "Zum Start: cd $DISK_C/T3 && ./T3"
+
+# Stand-ins that wait until they are ended: an installer, and a tar for the unpacking. Started
+# as a script starts its background commands, they ignore SIGINT and SIGQUIT; the launcher
+# must stop them all the same, at once, and end with 255.
+stub="$E2E_TMP/stub"
+mkdir -p "$stub/bin"
+cp -a "$med" "$med.stub"
+cat >"$med.stub/installer" <<EOF
+#!/bin/sh
+trap 'echo TERM >"$stub/got"; kill "\$pid"; exit 255' TERM
+sleep 30 &
+pid=\$!
+echo \$\$ >"$stub/pid"
+wait
+EOF
+cat >"$stub/bin/tar" <<EOF
+#!/bin/sh
+: >"$stub/tar"
+exec sleep 30
+EOF
+chmod +x "$med.stub/installer" "$stub/bin/tar"
+for sig in INT QUIT TERM; do
+  rm -f "$stub/pid" "$stub/got"
+  "${interactive[@]}" "$med.stub/install.sh" --no-screen </dev/null >"$out" 2>"$err" &
+  launcher=$!
+  wait_file_in "$stub/pid"
+  installer=$(cat "$stub/pid" 2>/dev/null)
+  kill -s "$sig" "$launcher"
+  ended_within 10 "$launcher"
+  check "SIG$sig during the copy: the launcher's status" "$status" "255"
+  check "SIG$sig during the copy: the installer was ended with SIGTERM" "$(cat "$stub/got" 2>/dev/null)" "TERM"
+  if [ -n "$installer" ] && ! kill -0 "$installer" 2>/dev/null; then ok "SIG$sig: no installer left"; else
+    fail "SIG$sig: the installer ${installer:-never started} is left"
+    [ -z "$installer" ] || kill -KILL "$installer"
+  fi
+  check "SIG$sig: says it was interrupted" "$(cat "$out")" "Die Installation wurde unterbrochen; es wurde nichts entpackt."
+done
+rm -rf "$DISK_C/T3"
+rm -f "$stub/tar"
+"${interactive[@]}" PATH="$stub/bin:$PATH" "$med/install.sh" --answers "$answers" --no-screen \
+  </dev/null >"$out" 2>"$err" &
+launcher=$!
+wait_file_in "$stub/tar"
+kill -INT "$launcher"
+ended_within 10 "$launcher"
+check "SIGINT while unpacking: the launcher's status" "$status" "255"
+check "SIGINT while unpacking: says so" "$(tail -1 "$out")" \
+  "Das Entpacken wurde unterbrochen (SIGINT); die Archive bleiben im Zielverzeichnis."
+check "SIGINT while unpacking: the archives kept" "$(listing "$DISK_C/T3" | tr ' ' '\n' | grep -c '^FILE.\.EXE$')" "4"
+
+# A second installation into the target while the first unpacks: the target stays locked
+# until the first has unpacked and removed its archives, so the second's installer finds it
+# held and copies nothing, and the first completes.
+real_tar=$(command -v tar)
+cat >"$stub/bin/tar" <<EOF
+#!/bin/sh
+if ! [ -e "$stub/go" ]; then
+  : >"$stub/tar"
+  n=0
+  while ! [ -e "$stub/go" ] && [ \$n -lt 100 ]; do sleep 0.1; n=\$((n + 1)); done
+fi
+exec "$real_tar" "\$@"
+EOF
+rm -rf "$DISK_C/T3"
+rm -f "$stub/tar" "$stub/go"
+plain PATH="$stub/bin:$PATH" "$med/install.sh" --answers "$answers" --no-screen </dev/null >"$out" 2>"$err" &
+first=$!
+wait_file_in "$stub/tar"
+plain "$med/install.sh" --answers "$answers" --no-screen </dev/null >"$out.2" 2>"$err.2"
+check "the second run: status" "$?" "1"
+if grep -qF 'Fehler beim Schreiben der Datei FILE1.EXE' "$out.2"; then ok "the second run finds the target held"; else
+  fail "the second run: $(cat "$out.2" "$err.2")"
+fi
+: >"$stub/go"
+ended_within 20 "$first"
+check "the first run: status" "$status" "0"
+check "the first run: the product unpacked" "$(unpacked)" "$product"
+check "the first run: nothing on standard error" "$(cat "$err")" ""
+
 # --help: the launcher's own, with the table of both statuses; nothing is started.
 "$med/install.sh" --help >"$E2E_TMP/help" 2>&1
 check "install.sh --help: status" "$?" "0"
+"$med/install.sh" --help >/dev/full 2>/dev/null
+check "install.sh --help that cannot be written: status" "$?" "2"
 check "install.sh --help: first line" "$(head -1 "$E2E_TMP/help")" \
   "Usage: install.sh [--help | -h] [installer options]"
 if grep -q "^  2    an unpacking failed" "$E2E_TMP/help"; then ok "the help has the status table"; else

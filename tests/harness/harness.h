@@ -41,7 +41,7 @@ struct Relay : devices::Backend {
   Relay& operator=(const Relay&) = delete;
   bool Hercules() override { return inner.Hercules(); }
   int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
+  void Pump(devices::Poll poll) override { inner.Pump(poll); }
   void Drawn() override { inner.Drawn(); }
   void Beep() override { inner.Beep(); }
   [[noreturn]] void End(std::uint8_t status) override;

@@ -64,7 +64,7 @@ struct Watcher : devices::Backend {
 
   bool Hercules() override { return inner.Hercules(); }
   int MouseButtons() override { return inner.MouseButtons(); }
-  void Pump(bool wait) override { inner.Pump(wait); }
+  void Pump(devices::Poll poll) override { inner.Pump(poll); }
   void Beep() override { inner.Beep(); }
   [[noreturn]] void End(std::uint8_t status) override { inner.End(status); }
   void Drawn() override {
