@@ -8,7 +8,7 @@
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
-e2e_require tmux tar
+e2e_require tmux tar flock
 
 media="$E2E_TMP/Medien für T3"
 # fresh_medium NAME: a new medium of real archives at $media/NAME, and empty disks.
@@ -304,6 +304,41 @@ ended_within 20 "$first"
 check "the first run: status" "$status" "0"
 check "the first run: the product unpacked" "$(unpacked)" "$product"
 check "the first run: nothing on standard error" "$(cat "$err")" ""
+
+# A stand-in installer that names the target as the real one does after a completion: what
+# the launcher finds there once it holds the lock decides. It waits for the lock (held here by
+# flock for a moment); then archives that another run unpacked and removed meanwhile are
+# no failure, and archives missing otherwise are named, never said to be kept.
+cp -a "$med.stub" "$med.named"
+cat >"$med.named/installer" <<EOF
+#!/bin/sh
+printf '%s\n' "$DISK_C/T3" >&3
+exit 1
+EOF
+for case in unpacked partial; do
+  rm -rf "$DISK_C/T3"
+  mkdir -p "$DISK_C/T3"
+  : >"$DISK_C/T3/T3"
+  [ $case = unpacked ] || : >"$DISK_C/T3/FILE1.EXE"
+  flock "$DISK_C/T3" sleep 2 &
+  holder=$!
+  sleep 0.3
+  plain "$med.named/install.sh" </dev/null >"$out" 2>"$err" &
+  launcher=$!
+  sleep 1
+  if kill -0 "$launcher" 2>/dev/null; then ok "$case: waits for the lock"; else fail "$case: did not wait for the lock"; fi
+  ended_within 10 "$launcher"
+  wait "$holder"
+  if [ $case = unpacked ]; then
+    check "$case: status" "$status" "0"
+    check "$case: says so" "$(head -1 "$out")" \
+      "TAVOREN V3.0 ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
+  else
+    check "$case: status" "$status" "2"
+    check "$case: names the missing archives, nothing else" "$(cat "$err")" \
+      "install.sh: Im Zielverzeichnis fehlt FILE2.EXE FILE3.EXE FILE4.EXE; es wurde nichts entpackt."
+  fi
+done
 
 # --help: the launcher's own, with the table of both statuses; nothing is started.
 "$med/install.sh" --help >"$E2E_TMP/help" 2>&1
