@@ -13,7 +13,7 @@ source "$(dirname "$0")/install_lib.sh"
 e2e_require tmux ansible-playbook
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-make_medium --archives "$build" 50331648 25165824 25165824 16777216 >/dev/null || {
+make_medium --archives "$build" 8388608 4194304 4194304 4194304 >/dev/null || {
   fail "no medium"
   e2e_finish
   exit
@@ -33,8 +33,8 @@ inventory="$E2E_TMP/inventory.ini"
 n=0
 while [ "\$(ls "$E2E_TMP/started" | wc -l)" -lt 3 ]; do
   n=\$((n + 1))
-  [ \$n -le 3000 ] || { echo "the other hosts' installers were not started" >&2; exit 3; }
-  sleep 0.01
+  [ \$n -le 15000 ] || { echo "the other hosts' installers were not started" >&2; exit 3; }
+  sleep 0.002
 done
 exec "$d/medium/installer.bin" "\$@"
 WAIT
