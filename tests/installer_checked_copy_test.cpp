@@ -18,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using harness::Row;
 
-// The line xxh128sum writes for the bytes (the hash itself checked against the tool elsewhere).
-std::string Line(const std::string& bytes, const std::string& name) {
-  devices::StartHash();
-  devices::HashBytes(bytes.data(), bytes.size());
-  devices::Hash128 h;
-  devices::FinishHash(h);
-  char hex[40];
-  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h.high),
-                static_cast<unsigned long long>(h.low));
-  return std::string(hex) + "  " + name + "\n";
-}
-
 void ExpectReport(const harness::RunResult& r, const std::string& message) {
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);
@@ -50,9 +38,9 @@ class CheckedCopyTest : public ::testing::Test {
     // The first large enough for several runs of the kernel's copy, hashed beside them.
     medium.WriteSources({5 << 20, 70000, 4096, 0, 1753});
     t3 = medium.Drive('C') / "T3";
-    list = Line("program", "INSTALL.EXE");
+    list = scenario::ChecksumLine("program", "INSTALL.EXE");
     for (const char* name : scenario::kSources)
-      list += Line(harness::ReadFile(medium.a / name), name);
+      list += scenario::ChecksumLine(harness::ReadFile(medium.a / name), name);
     WriteList(list);
   }
   void TearDown() override { installer::ChecksumList.clear(); }
@@ -150,7 +138,7 @@ TEST_F(CheckedCopyTest, AFileTheListDoesNotNameIsCopiedUnchecked) {
     std::string l = list.substr(at, end - at + 1);
     if (l.find("TAVOREN3.004") == std::string::npos) kept += l;
   }
-  WriteList(kept + Line("x", "OTHER.TXT"));
+  WriteList(kept + scenario::ChecksumLine("x", "OTHER.TXT"));
   EXPECT_EQ(Install().status, 1);
   medium.ExpectCopied(t3);
 
@@ -173,7 +161,7 @@ TEST(CheckedCopyIntoTheMediumTest, ASourceThatIsItsOwnDestinationIsChecked) {
   for (unsigned i = 0; i < 5; ++i) {
     std::string content = scenario::Content(i + 1, 3000 + 1000 * i);
     harness::WriteFile(t3 / scenario::kSources[i], content);
-    list += Line(content, scenario::kSources[i]);
+    list += scenario::ChecksumLine(content, scenario::kSources[i]);
   }
   harness::WriteFile(t3 / "TAVOREN3.SUM", list);
   harness::WriteFile(t3 / "BESTELL.DOC", scenario::Content(9, 7000));  // not what the list says

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "devices/backend.h"
 #include "devices/console.h"
+#include "devices/hashing.h"
 #include "devices/headless/headless.h"
 #include "tests/harness/harness.h"
 
@@ -78,6 +80,18 @@ struct Medium {
 
 // Row r of the screen with the dialog window (columns 7 to 71) and its shadow over the
 // desktop; 'inside' is what columns 8 to 70 show, padded with blanks.
+// The line xxh128sum writes for the bytes, for a medium's checksum list.
+inline std::string ChecksumLine(const std::string& bytes, const std::string& name) {
+  devices::StartHash();
+  devices::HashBytes(bytes.data(), bytes.size());
+  devices::Hash128 h;
+  devices::FinishHash(h);
+  char hex[40];
+  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h.high),
+                static_cast<unsigned long long>(h.low));
+  return std::string(hex) + "  " + name + "\n";
+}
+
 inline std::string DialogRow(const std::string& inside) {
   return "░░░░░░║" + harness::Pad(inside, 63) + "║░░░░░░░░░";
 }

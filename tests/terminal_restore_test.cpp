@@ -12,6 +12,7 @@
 #include "devices/terminal/raw_mode.h"
 #include "devices/terminal/renderer.h"
 #include "devices/terminal/terminal_caps.h"
+#include "tests/harness/pty.h"
 
 namespace {
 
@@ -33,19 +34,7 @@ std::string Drain(int fd) {
 
 struct Pty : testing::Test {
   int master = -1, slave = -1;
-  void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    termios t{};
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes arrive as written
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-  }
+  void SetUp() override { harness::OpenLineModePty(master, slave, true); }
   void TearDown() override {
     RestoreTerminal();
     if (slave >= 0) close(slave);

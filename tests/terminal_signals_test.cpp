@@ -18,6 +18,7 @@
 
 #include "devices/terminal/raw_mode.h"
 #include "devices/terminal/signals.h"
+#include "tests/harness/pty.h"
 
 namespace {
 
@@ -127,16 +128,8 @@ struct EndingChild : testing::Test {
   pid_t child = -1;
 
   void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    termios t{};
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    t.c_lflag |= ICANON | ECHO | ISIG;
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    harness::OpenLineModePty(master, slave, false);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(pipe(ready), 0);
   }
   void TearDown() override {

@@ -181,18 +181,6 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
   }
 }
 
-// The line xxh128sum writes for the bytes.
-std::string ListLine(const std::string& bytes, const std::string& name) {
-  devices::StartHash();
-  devices::HashBytes(bytes.data(), bytes.size());
-  devices::Hash128 h;
-  devices::FinishHash(h);
-  char hex[40];
-  std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h.high),
-                static_cast<unsigned long long>(h.low));
-  return std::string(hex) + "  " + name + "\n";
-}
-
 TEST(UnattendedTest, TheLogTellsEachFilesCheckAgainstTheChecksumList) {
   struct Case {
     bool wrongThird;                // the list's line for TAVOREN3.003 has other bytes' hash
@@ -225,7 +213,7 @@ TEST(UnattendedTest, TheLogTellsEachFilesCheckAgainstTheChecksumList) {
     for (int i = 0; i < 4; ++i) {
       std::string bytes = harness::ReadFile(run.medium.a / scenario::kSources[i]);
       if (i == 2 && c.wrongThird) bytes = "other bytes";
-      list += ListLine(bytes, scenario::kSources[i]);
+      list += scenario::ChecksumLine(bytes, scenario::kSources[i]);
     }
     if (c.damaged) list += "not a line\n";
     harness::WriteFile(run.medium.a / "TAVOREN3.SUM", list);
