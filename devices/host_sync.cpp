@@ -1,9 +1,12 @@
 #include "devices/host_sync.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace devices {
 
@@ -35,6 +38,57 @@ bool SyncDirectory(const std::string& dir, int inside) {
   ::close(fd);
   errno = error;
   return synced;
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int CreateBeside(const std::string& path, std::string& name) {
+  name = DirectoryOf(path) + "/.installer-record-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd >= 0) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  return fd;
+}
+
+bool ReplaceHostFile(const std::string& path, std::string_view text, std::string& error) {
+  std::string temporary;
+  int fd = CreateBeside(path, temporary);
+  bool renamed = false;
+  bool ok = fd >= 0 && WriteAll(fd, text) && SyncDescriptor(fd);
+  if (ok) renamed = ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  // The new entry, through the file where the directory cannot be read.
+  if (ok) ok = SyncDirectory(DirectoryOf(path), fd);
+  int failure = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok) return true;
+  if (fd >= 0 && !renamed) ::unlink(temporary.c_str());
+  error = std::strerror(failure);
+  return false;
 }
 
 }  // namespace devices

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace devices {
 
@@ -17,5 +18,14 @@ bool SyncDescriptor(int fd);
 // but not read cannot be opened for its fsync: then the whole file system is synced through
 // 'inside', a descriptor open on it (-1: none). False with errno set when that fails too.
 bool SyncDirectory(const std::string& dir, int inside);
+
+// A new file beside 'path', in its directory, open for writing with the mode the umask leaves;
+// its name in 'name'. -1 with errno where the directory cannot take one.
+int CreateBeside(const std::string& path, std::string& name);
+
+// Replaces the host file 'path' with 'text' whole or not at all: written under a new name
+// beside it, on the disk, renamed over it, the directory's entry on the disk. False with the
+// host's reason in 'error'; a failure before the rename leaves 'path' as it was.
+bool ReplaceHostFile(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace devices

@@ -1,8 +1,5 @@
 #include "installer/unattended.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +9,7 @@
 
 #include "devices/drives.h"
 #include "devices/event_log.h"
+#include "devices/host_sync.h"
 #include "devices/io_status.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
@@ -36,63 +34,6 @@ RunOptions run;
 bool Refuse(const std::string& message) {
   std::fprintf(stderr, "installer: %s\n", message.c_str());
   return false;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A new file next to 'path', open for writing, or -1 with errno.
-int TemporaryBeside(const std::string& path, std::string& name) {
-  name = DirectoryOf(path) + "/.installer-record-XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd >= 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  return fd;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The file replaced at once, whole or not at all: written under a temporary name in the same
-// directory, on the disk, then renamed over it.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
-  std::string temporary;
-  int fd = TemporaryBeside(path, temporary);
-  bool ok = fd >= 0 && WriteAll(fd, text) && fsync(fd) == 0;
-  int failure = errno;
-  if (fd >= 0 && close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
-    if (fd >= 0) unlink(temporary.c_str());
-    error = std::strerror(failure);
-    return false;
-  }
-  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
 }
 
 std::string DriveName(std::uint8_t drive) {
@@ -120,7 +61,7 @@ bool PrepareOptions(const Options& options, bool terminal) {
   if (options.record) {
     // A directory that cannot take a new file is found now, not after the installation.
     std::string temporary;
-    int fd = TemporaryBeside(*options.record, temporary);
+    int fd = devices::CreateBeside(*options.record, temporary);
     if (fd < 0)
       return Refuse("--record " + *options.record +
                     ": its directory cannot take a new file: " + std::strerror(errno));
@@ -242,7 +183,7 @@ void LogFailure(const devices::String& report) {
 void FinishRecord() {
   if (!run.record) return;
   std::string error;
-  if (ReplaceFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting), error)) {
+  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting), error)) {
     devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) + " written");
     return;
   }
