@@ -120,6 +120,8 @@ struct TerminalBackend final : Backend {
   TerminalProbe probe;
   std::vector<Arrived> arrived;
   bool probeApplied = false;
+  // Input read in the middle of drawing: an answer to the probe waits for the next poll.
+  bool drawing = false;
   bool mouseDecided = false, mouseOn = false;
 
   bool Hercules() override { return Monochrome(caps); }
@@ -178,6 +180,12 @@ struct TerminalBackend final : Backend {
     const bool wait = poll == Poll::kUntilInput;
     if (SignalsPending()) ActOnSignals();
     Flush();
+    // An answer that came while the program drew: the screen it drew is whole in the code
+    // set it began with, then painted anew, never half in each.
+    if (ProbeAnswerWaiting()) {
+      ApplyProbe();
+      Flush();
+    }
     for (;;) {
       if (Deliver()) return;
       // Keys queued above are the next key poll's to hand out; a loop that reads only the
@@ -219,9 +227,11 @@ struct TerminalBackend final : Backend {
     Flush(false);
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
+    drawing = true;
     if (w.input) ReadInput();
     TakeDecoded();
     Deliver();
+    drawing = false;
   }
 
   void Beep() override {
@@ -334,7 +344,11 @@ struct TerminalBackend final : Backend {
   void FeedArrived() {
     for (const Arrived& a : arrived) FeedTyped(a.bytes, a.at);
     arrived.clear();
-    if (!probe.outstanding && probe.primaryAnswered && !probeApplied) ApplyProbe();
+    if (!drawing && ProbeAnswerWaiting()) ApplyProbe();
+  }
+
+  bool ProbeAnswerWaiting() const {
+    return !probe.outstanding && probe.primaryAnswered && !probeApplied;
   }
 
   // The terminal's interrupt and suspend characters act here (raw mode turned the
