@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace devices::terminal {
 
@@ -53,7 +54,7 @@ std::vector<std::string> ExtendedKeyNames() {
 
 // st outside keypad-transmit mode (before the mode is in force, or after something else turned
 // it off) sends its editing keys as editing commands; none of them is another key there.
-constexpr KeyCapString kStOutsideKeypadMode[] = {
+constexpr std::pair<const char*, const char*> kStOutsideKeypadMode[] = {
     {"kdch1", "\x1b[P"},  {"kDC5", "\x1b[M"},  {"kDC", "\x1b[2K"},
     {"kich1", "\x1b[4h"}, {"kIC", "\x1b[4l"},  {"kIC5", "\x1b[L"},
     {"kHOM", "\x1b[2J"},  {"kEND5", "\x1b[J"}, {"kEND", "\x1b[K"},
@@ -249,7 +250,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
   caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
   if (IsSt(caps.name)) {
-    for (const KeyCapString& k : kStOutsideKeypadMode) caps.keys.push_back(k);
+    for (const auto& [name, bytes] : kStOutsideKeypadMode) caps.keys.push_back({name, bytes});
     caps.sgrMouse = true;  // st sends SGR reports when asked, so Esc [ M can be its key
   }
   caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
