@@ -100,6 +100,19 @@ bool NoColorSet() {
   return v != nullptr && *v != '\0';
 }
 
+// Whether the mouse is asked for, from the description (kmous, XM) or the name.
+void DecideMouse(TerminalCaps& caps, const std::string& mouseModes) {
+  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
+  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
+  if (IsSt(caps.name)) {
+    for (const auto& [name, bytes] : kStOutsideKeypadMode) caps.keys.push_back({name, bytes});
+    caps.sgrMouse = true;  // st sends SGR reports when asked, so Esc [ M can be its key
+  }
+  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
+  // A key that starts like a classic report takes it: then only SGR reports are readable.
+  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
+}
+
 }  // namespace
 
 bool ClassicMouseUnreadable(const TerminalCaps& caps) {
@@ -247,15 +260,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.xtermLike = tigetflag("XT") > 0 || caps.name.rfind("xterm", 0) == 0;
   // Everything is copied: the description itself is not kept.
   del_curterm(set_curterm(nullptr));
-  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
-  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
-  if (IsSt(caps.name)) {
-    for (const auto& [name, bytes] : kStOutsideKeypadMode) caps.keys.push_back({name, bytes});
-    caps.sgrMouse = true;  // st sends SGR reports when asked, so Esc [ M can be its key
-  }
-  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
-  // A key that starts like a classic report takes it: then only SGR reports are readable.
-  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
+  DecideMouse(caps, mouseModes);
   return true;
 }
 
