@@ -91,8 +91,9 @@ for h in "${hosts[@]}"; do
   # The answers and the log in the play's own directory, which only its owner may enter.
   check "first run: $h's answers and log in the play's directory" \
     "$(stat -c '%a' "$E2E_TMP/$h/state") $(cd "$E2E_TMP/$h/state" && echo *)" "700 answers.txt install.log"
-  check "first run: $h's log ends installed" "$(tail -1 "$E2E_TMP/$h/state/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
-    "result status=1 installed"
+  check "first run: $h's log ends with the launcher's outcome" \
+    "$(tail -1 "$E2E_TMP/$h/state/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
+    "install.sh status=0 installed and unpacked host=\"$E2E_TMP/$h/d/T3\""
 done
 # Ran at the same time: every run started before any of them ended.
 latest_start=0
