@@ -5,6 +5,7 @@
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "installer/main_sequence.h"
+#include "installer/product.h"
 #include "installer/unattended.h"
 
 namespace installer {
@@ -15,7 +16,6 @@ std::vector<ListedFile> ChecksumList;
 
 namespace {
 
-constexpr auto kListName = "TAVOREN3.SUM"_cp;
 // A list of the medium's few files is a few hundred bytes; anything far larger is no list.
 constexpr std::size_t kLongestList = 1 << 20;
 
@@ -48,7 +48,7 @@ bool ParseLine(std::string_view line, ListedFile& file) {
 }
 
 [[noreturn]] void ListFailed() {
-  FatalError("Fehler beim Lesen der Datei "_cp + SourceDir + String(kListName));
+  FatalError("Fehler beim Lesen der Datei "_cp + SourceDir + String(ChecksumListName()));
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ bool ParseChecksumList(std::string_view text, std::vector<ListedFile>& files) {
 void ReadChecksumList() {
   ChecksumList.clear();
   devices::File list;
-  devices::OpenFileToRead(list, SourceDir + String(kListName), 1);
+  devices::OpenFileToRead(list, SourceDir + String(ChecksumListName()), 1);
   std::uint16_t status = devices::IOResult();
   if (status == devices::kFileNotFound) return;  // a medium without a list
   if (status != 0) ListFailed();

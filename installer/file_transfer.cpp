@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -104,7 +105,9 @@ const char* Checked(const devices::Hash128* expected) {
 bool HashMatches(const devices::Hash128& expected) {
   devices::Hash128 hash;
   if (devices::FinishHash(hash) && hash == expected) return true;
-  NoteFailureReason("its bytes differ from its line in TAVOREN3.SUM");
+  static std::string reason;  // kept: the log line is written later
+  reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+  NoteFailureReason(reason.c_str());
   return false;
 }
 
