@@ -76,6 +76,9 @@ Unattended installation (without these options nothing differs):
                                        read error of it; wait: the diskette
                                        prompt waits for a person (needs a
                                        terminal)
+                    require-checksums = no | yes
+                                       yes: a medium without TAVOREN3.SUM
+                                       is refused at start (default no)
                   A mistake in the file is refused at start. Nothing waits for
                   a person: a question the file leaves open ends the run with
                   status 0, keys typed are not read and F1 opens no help. With

@@ -3,6 +3,7 @@
 #include "devices/console.h"
 #include "devices/mouse.h"
 #include "devices/process.h"
+#include "installer/checksum_list.h"
 #include "installer/steps.h"
 #include "installer/unattended.h"
 #include "textui/screen.h"
@@ -20,8 +21,11 @@ void InstallerMain() {
   RunTimeStart();
   ConsoleStart();
   MouseInit();
+  // Judged before anything is drawn or written on the target.
+  ReadChecksumList(ChecksumsRequired());
   // The display-adapter detection needs no start-up of its own: InitTextUI asks it.
   textui::InitTextUI();
+  ReportDamagedList();
   SelectTargetDrive();
   EnterTargetDir();
   CopyInstallFiles();

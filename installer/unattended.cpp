@@ -116,6 +116,10 @@ bool MissingSourceFails() {
   return run.answered && !run.answers.waitForMissingSource;
 }
 
+bool ChecksumsRequired() {
+  return run.answered && run.answers.requireChecksums;
+}
+
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
   if (!devices::EventsRecorded()) return;
   const std::string& host = devices::Drives.drives[drive].hostDirectory;
@@ -183,7 +187,8 @@ void LogFailure(const devices::String& report) {
 void FinishRecord() {
   if (!run.record) return;
   std::string error;
-  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting), error)) {
+  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting),
+                               error)) {
     devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) + " written");
     return;
   }
