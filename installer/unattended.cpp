@@ -79,11 +79,11 @@ bool PrepareOptions(const Options& options, bool terminal) {
 void StartAnswers() {
   devices::String medium = devices::ProgramPath();
   while (!medium.empty() && medium[medium.size() - 1] != '\\') medium.Cut(medium.size() - 1);
-  devices::LogEvent(
-      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium " + devices::LogText(medium) +
-      " host=" + devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
-      "; answers " + (run.answered ? "from the answers file" : "from a person") + "; screen " +
-      (run.terminal ? "on the terminal" : "none"));
+  devices::LogEvent("start installer " PROGRAM_VERSION " (" + devices::ToUtf8(Product.name) +
+                    ") medium " + devices::LogText(medium) + " host=" +
+                    devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
+                    "; answers " + (run.answered ? "from the answers file" : "from a person") +
+                    "; screen " + (run.terminal ? "on the terminal" : "none"));
   if (!run.answered) return;
   textui::UseAnswers(run.answers.waitForMissingSource);
   const AnswersFile& a = run.answers;
@@ -114,6 +114,10 @@ void StartAnswers() {
 
 bool MissingSourceFails() {
   return run.answered && !run.answers.waitForMissingSource;
+}
+
+bool ChecksumsRequired() {
+  return run.answered && run.answers.requireChecksums;
 }
 
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
@@ -183,7 +187,8 @@ void LogFailure(const devices::String& report) {
 void FinishRecord() {
   if (!run.record) return;
   std::string error;
-  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting), error)) {
+  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting),
+                               error)) {
     devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) + " written");
     return;
   }

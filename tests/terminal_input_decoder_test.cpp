@@ -38,8 +38,10 @@ std::string Describe(const std::vector<InputEvent>& events) {
       std::snprintf(buf, sizeof buf, "key(%u,0x%02X) ", e.key.character, e.key.scan);
     else if (e.kind == Kind::kMouse)
       std::snprintf(buf, sizeof buf, "mouse(%d,%d,%u) ", e.column, e.row, e.buttons);
-    else
+    else if (e.kind == Kind::kBreak)
       std::snprintf(buf, sizeof buf, "break ");
+    else
+      std::snprintf(buf, sizeof buf, "suspend ");
     s += buf;
   }
   return s;
@@ -182,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {Ext(0x48), Ext(0x4B), Ext(0x8D), Ext(0x74), Ext(0x77), Ext(0x4F), Ext(0x5E),
                  Ext(0x56), Ext(0x5D), Ext(0x92), Ext(0x87), Ext(0x61)}},
         KeyCase{"keypad Enter", "\x1bOM\x1bO3M", {Key(13, 0x1C), Ext(0xA6)}},
+        KeyCase{"the keypad in keypad-transmit mode types its characters",
+                "\x1bOp\x1bOq\x1bOw\x1bOy\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1bOX",
+                {Key('0', 0x52), Key('1', 0x4F), Key('7', 0x47), Key('9', 0x49), Key('*', 0x37),
+                 Key('+', 0x4E), Key('-', 0x4A), Key('.', 0x53), Key('/', 0x35), Key('=')}},
         KeyCase{"shift-tab with Ctrl", "\x1b[1;5Z", {Ext(0x94)}},
         KeyCase{"reports that look like keys are none", "\x1b[12;40R\x1b[1;40R\x1b[1;17A", {}}),
     CaseName);
@@ -400,6 +406,39 @@ TEST(TerminfoKeys, AnEscBeforeADescriptionStringIsAlt) {
   InputDecoder d;
   d.keys = {{"\x1bXY", Keystroke{0, 0x3F}}, {"\x1b[7~", Keystroke{0, 0x47}}};
   EXPECT_EQ(Describe(Decode("\x1b\x1bXY\x1b\x1b[7~", d)), Describe({Ext(0x6C), Ext(0x97)}));
+}
+
+// The interrupt and suspend characters act on their own; inside a key string of the
+// description they are part of the key (ms-vt100's Ctrl+F1 is Esc ^C Esc 1).
+TEST(TerminfoKeys, ControlCharactersInsideAKeyStringArePartOfTheKey) {
+  InputDecoder d;
+  d.suspend = 0x1A;
+  d.keys = {{"\x1b\x03\x1b"
+             "1",
+             Keystroke{0, 0x5E}},
+            {"\x1b\x1a", Keystroke{0, 0x3F}}};
+  EXPECT_EQ(
+      Describe(Decode("\x1b\x03\x1b"
+                      "1a\x03\x1b\x1a\x1a",
+                      d)),
+      Describe({Ext(0x5E), Key('a'), Break(), Ext(0x3F), InputEvent{Kind::kSuspend, {}, 0, 0, 0}}));
+  // Split, the key string waits for its rest; cut short, after the wait, it is Ctrl-C.
+  std::vector<InputEvent> out;
+  Feed(d, "\x1b\x03", kT0, out);
+  EXPECT_TRUE(out.empty());
+  Feed(d,
+       "\x1b"
+       "1",
+       kT0 + 20ms, out);
+  EXPECT_EQ(Describe(out), Describe({Ext(0x5E)}));
+  out.clear();
+  Feed(d, "\x1b\x03", kT0 + 1s, out);
+  Tick(d, kT0 + 1s + devices::terminal::kEscapeWait, out);
+  EXPECT_EQ(Describe(out), Describe({Break()}));
+  // Where the interrupt is another character, that one is Ctrl-Break and 0x03 is Ctrl+C.
+  InputDecoder other;
+  other.interrupt = 0x07;
+  EXPECT_EQ(Describe(Decode("\x07\x03", other)), Describe({Break(), Key(3, 0x2E)}));
 }
 
 TEST(MouseReports, SgrPressDragRelease) {
