@@ -425,7 +425,8 @@ for case in same replaced link refused; do
     *)
       check "log $case: nothing written into the new file" "$(cat "$E2E_TMP/s.log")" ""
       check "log $case: the installer's log ends with its line" "$(wc -l <"$E2E_TMP/s.log.old")" "2"
-      if grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei" "$err"; then
+      # Its lines are broken at 79 columns, wherever the path's length puts the break.
+      if tr -s ' \n' '  ' <"$err" | grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei"; then
         ok "log $case: says so"; else fail "log $case: says [$(cat "$err")]"; fi ;;
   esac
 done
