@@ -41,7 +41,8 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target installer T3 make_archive checksum_list helpc
+cmake --build "$build" --target tavoren_installer tavoren_T3 tavoren_make_archive tavoren_checksum_list \
+  tavoren_helpc
 # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
 "$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
 echo "The medium is in $medium; install from it with: $medium/install.sh"
