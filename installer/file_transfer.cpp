@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -86,7 +87,10 @@ void NoticeBreak() {
 
 // What the log says of a file's check.
 const char* Checked(const devices::Hash128* expected) {
-  return expected ? "ok" : "none, the medium has no TAVOREN3.SUM";
+  if (expected) return "ok";
+  static std::string none;  // kept: the log line is written later
+  none = "none, the medium has no " + devices::ToUtf8(ChecksumListName());
+  return none.c_str();
 }
 
 // The hash of what the destination holds against the list's line. Where they differ, the
@@ -97,11 +101,15 @@ void CheckCopy(devices::File& source, std::uint64_t bytes, const String& sourceN
   if (devices::FinishHash() == expected) return;
   devices::StartHash();
   devices::HashFileBytes(source, 0, bytes);
+  static std::string reason;  // kept: the log line is written later
   if (devices::FinishHash() != expected) {
-    NoteFailureReason("its bytes differ from its line in TAVOREN3.SUM");
+    reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+    NoteFailureReason(reason.c_str());
     ReadFailed(sourceName);
   }
-  NoteFailureReason("the bytes written differ from the source's line in TAVOREN3.SUM");
+  reason = "the bytes written differ from the source's line in " +
+           devices::ToUtf8(ChecksumListName());
+  NoteFailureReason(reason.c_str());
   WriteFailed(destName);
 }
 
