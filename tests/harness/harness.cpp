@@ -300,8 +300,24 @@ TempDir::TempDir(Place place) {
   path = made;
 }
 
+namespace {
+
+// A test may leave a directory its owner may not list (mode 0333), which only root can empty:
+// opened up for the owner, so that a plain user's run leaves nothing behind either.
+void OpenUp(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_directory(ec) && !entry.is_symlink(ec)) OpenUp(entry.path());
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   std::error_code ec;
+  if (std::filesystem::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+  OpenUp(path);
   std::filesystem::remove_all(path, ec);
 }
 
