@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A vendor's product on the same installer: tools/make-medium.sh --product makes the medium of
 # BEISPIEL V1.0 (docs/examples/beispiel, with two tar archives made here), xxh128sum -c checks
-# it, and it installs in a real terminal under its own name, into \BSP, with its threshold;
-# no word of the built-in product is on its screens. A wrong line in its description is
-# refused, naming PRODUKT.TXT and the line, by make-medium.sh and by the installer.
+# it, and it installs through its install.sh in a real terminal and unattended under its own
+# name, into \BSP, with its threshold, its archives unpacked and its start command named; no
+# word of the built-in product is on its screens or in the launcher's lines. A wrong line in
+# its description is refused, naming PRODUKT.TXT and the line, by make-medium.sh and by the
+# installer.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 e2e_require tmux cmake tar xxh128sum
@@ -47,7 +49,7 @@ no_tavoren() {
   fi
 }
 e2e_start LANG=C.UTF-8 TERM=screen "HOME=$E2E_TMP/home" \
-  "DOS_DRIVES=C=$E2E_TMP/c;D=$E2E_TMP/d" "DOS_FREE=C=10000000;D=10000001" "$medium/installer"
+  "DOS_DRIVES=C=$E2E_TMP/c;D=$E2E_TMP/d" "DOS_FREE=C=10000000;D=10000001" "$medium/install.sh"
 expect_screen "the welcome window names the product" "Installationsprogramm für BEISPIEL V1.0"
 expect_screen "its copyright" "Copyright (C) 2027 Beispiel Software GmbH"
 expect_screen "the confirmation names it" "Programm BEISPIEL V1.0 wird installiert"
@@ -64,15 +66,46 @@ expect_screen "its directory" "Festplatte im Verzeichnis D:\\BSP installiert."
 no_tavoren "the completion window"
 check "the start command on row 22" "$(screen_text 22 9 3)" "bsp"
 tm send-keys -t 0 Enter
-check "exit status" "$(exit_status)" "1"
+check "install.sh's exit status" "$(exit_status)" "0"
 expect_screen "the closing text names the start command" "Zum Start 'bsp' eingeben"
-no_tavoren "the closing text"
-for pair in BSP.001:PROGRAMM.TAR BSP.002:DATEN.TAR LIESMICH.TXT:LIESMICH.TXT; do
-  if cmp -s "$medium/${pair%%:*}" "$E2E_TMP/d/BSP/${pair#*:}"; then ok "${pair#*:} equals ${pair%%:*}"; else
-    fail "${pair#*:} differs from ${pair%%:*}"
-  fi
-done
+expect_screen "the launcher unpacks the first archive" "PROGRAMM.TAR wird entpackt ..."
+expect_screen "and names the product" "BEISPIEL V1.0 ist installiert und entpackt."
+expect_screen "and its start command" "Zum Start: cd $E2E_TMP/d/BSP && ./bsp"
+no_tavoren "the closing text and the launcher's lines"
+# unpacked BSP: the program, the data, the text file; the archives removed.
+unpacked() {
+  (cd "$1" && find . -type f | sort | tr '\n' ' ')
+}
+check "the product unpacked in D:\\BSP" "$(unpacked "$E2E_TMP/d/BSP")" \
+  "./LIESMICH.TXT ./bsp ./daten/werte.dat "
+if cmp -s "$vendor/pack/daten/werte.dat" "$E2E_TMP/d/BSP/daten/werte.dat"; then
+  ok "its data as packed"
+else
+  fail "its data differ from what was packed"
+fi
 check "nothing on C:" "$(ls "$E2E_TMP/c")" ""
+
+# Unattended, without a screen, onto C: with room.
+rm -rf "$E2E_TMP/d/BSP"
+printf 'drive = C\n' >"$E2E_TMP/answers"
+DOS_DRIVES="C=$E2E_TMP/c;D=$E2E_TMP/d" DOS_FREE="C=20000000;D=20000000" \
+  "$medium/install.sh" --answers "$E2E_TMP/answers" --no-screen >"$E2E_TMP/out" 2>&1 </dev/null
+check "unattended: install.sh's status" "$?" 0
+check "unattended: the product unpacked in C:\\BSP" "$(unpacked "$E2E_TMP/c/BSP")" \
+  "./LIESMICH.TXT ./bsp ./daten/werte.dat "
+check "unattended: the launcher's last lines" "$(grep -v ' pid=' "$E2E_TMP/out")" \
+  "PROGRAMM.TAR wird entpackt ...
+DATEN.TAR wird entpackt ...
+BEISPIEL V1.0 ist installiert und entpackt.
+Zum Start: cd $E2E_TMP/c/BSP && ./bsp"
+if grep -q "start installer .* (BEISPIEL V1.0) medium" "$E2E_TMP/out"; then
+  ok "unattended: the log's start line names the product"
+else
+  fail "unattended: the log's start line: $(head -1 "$E2E_TMP/out")"
+fi
+if grep -q TAVOREN "$E2E_TMP/out"; then fail "unattended: TAVOREN in $(cat "$E2E_TMP/out")"; else
+  ok "unattended: no word of TAVOREN"
+fi
 
 # A wrong line: make-medium.sh refuses the description with its place, and so does the
 # installer of a medium that holds it (status 0, nothing written).

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A signed medium: make-medium.sh --sign writes SHA256SUMS of every file and its OpenSSH
-# signature; README's check from outside the medium passes it, and refuses one whose archive
-# was changed together with its XXH128 and SHA-256 lines (without the key), one that lost its
-# signature, one signed by another key, and one with a file the list leaves out.
+# signature; README's check from outside the medium passes it, and so does install.sh --trust
+# with the vendor's public key, which then installs it. Both refuse, before anything is
+# written on the target, a medium whose archive was changed together with its XXH128 and
+# SHA-256 lines (without the key), one that lost its signature, one signed by another key,
+# and one with a file the list leaves out (install.sh with status 3).
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 e2e_require cmake tar xxh128sum ssh-keygen sha256sum
@@ -43,6 +45,24 @@ outside_check() {
 if outside_check "$medium"; then ok "README's outside check passes the medium"; else
   fail "the outside check: $(cat "$E2E_TMP/check")"
 fi
+
+# trusted_install MEDIUM [KEY]: install.sh --trust onto a fresh C:, unattended; its status.
+trusted_install() {
+  rm -rf "$E2E_TMP/c"
+  mkdir -p "$E2E_TMP/c"
+  printf 'drive = C\n' >"$E2E_TMP/answers"
+  DOS_DRIVES="C=$E2E_TMP/c" DOS_FREE="C=20000000" \
+    "$1/install.sh" --trust "${2:-$E2E_TMP/vendor-key.pub}" --answers "$E2E_TMP/answers" \
+    --no-screen >"$E2E_TMP/out" 2>"$E2E_TMP/err" </dev/null
+}
+trusted_install "$medium"
+check "install.sh --trust installs the signed medium" "$?" 0
+check "into C:\\BSP" "$(cd "$E2E_TMP/c/BSP" && printf '%s ' *)" "LIESMICH.TXT bsp werte.dat "
+trusted_install "$medium" "$E2E_TMP/other-key.pub"
+check "install.sh --trust with another key: status 3" "$?" 3
+check "nothing written" "$(ls "$E2E_TMP/c")" ""
+check "and why" "$(tr '\n' ' ' <"$E2E_TMP/err" | tr -s ' ')" \
+  "install.sh: Das Medium wird nicht installiert: SHA256SUMS ist nicht mit dem Schlüssel $E2E_TMP/other-key.pub signiert. "
 
 # copy_medium NAME: a copy of the signed medium to spoil.
 copy_medium() {
@@ -92,5 +112,24 @@ for round in 1 2; do
     fail "the signed demo medium ($round): $(cat "$E2E_TMP/log" "$E2E_TMP/check")"
   fi
 done
+
+# refused_by_launcher MEDIUM WHAT: install.sh --trust refuses it with 3, writing nothing.
+refused_by_launcher() {
+  trusted_install "$1"
+  local status=$?
+  if [ "$status" -eq 3 ] && [ -z "$(ls "$E2E_TMP/c")" ]; then
+    ok "install.sh --trust refuses $2, nothing written ($(tr '\n' ' ' <"$E2E_TMP/err" | tr -s ' '))"
+  else
+    fail "install.sh --trust on $2: status $status, C: holds [$(ls "$E2E_TMP/c")]: $(cat "$E2E_TMP/err")"
+  fi
+}
+refused_by_launcher "$tampered" "the tampered medium"
+refused_by_launcher "$unsigned" "a medium without its signature"
+refused_by_launcher "$resigned" "another key's signature"
+refused_by_launcher "$added" "a file the list leaves out"
+# Its archive changed, its lines not: the signature holds, the file does not.
+changed=$(copy_medium changed)
+printf 'x' >>"$changed/BSP.001"
+refused_by_launcher "$changed" "a file that differs from SHA256SUMS"
 
 e2e_finish
