@@ -1,9 +1,10 @@
 #!/bin/sh
-# TAVOREN V3.0 from this medium: runs the installer from the medium's directory, then unpacks
-# the archives it installed in the target directory it names (--output-fd), as the DOS medium's
-# batch file did after the installer's status 1.
+# The product of this medium (TAVOREN V3.0, or the one its PRODUKT.TXT describes): runs the
+# installer from the medium's directory, then unpacks the archives it installed in the target
+# directory it names (--output-fd), as the DOS medium's batch file did after the installer's
+# status 1.
 #
-#   /path/to/medium/install.sh [--help] [installer options]
+#   /path/to/medium/install.sh [--help] [--trust PUBKEY] [installer options]
 #
 # POSIX sh (dash, bash, busybox sh, zsh); German messages in the locale's code set where iconv
 # has it, else in ASCII.
@@ -13,52 +14,76 @@ if [ -n "${ZSH_VERSION-}" ]; then emulate sh; fi
 
 usage() {
   cat <<'EOF'
-Usage: install.sh [--help | -h] [installer options]
+Usage: install.sh [--help | -h] [--check] [installer options]
+       install.sh --trust PUBKEY [--check] [installer options]
 
 Installs TAVOREN V3.0 from this medium: runs ./installer in the medium's
 directory (so F1 finds the help files), with the arguments given, in this
-terminal. When the installation completed, unpacks the four installed archives
-FILE1.EXE to FILE4.EXE with tar in the target directory the installer names,
-removes them once all four are unpacked, and ends with the command that starts
-the product, for example:  cd /home/anna/T3 && ./T3
+terminal. The installer's options (./installer --help): --answers FILE,
+--no-screen, --record FILE, --log FILE, --check, --version; files named
+relative to this directory are given to it as full paths. --output-fd is the
+launcher's own: the installer names the log it accepted and the target there.
+When the installation completed, unpacks the four installed archives FILE1.EXE
+to FILE4.EXE with tar in the target directory the installer names, removes
+them once all four are unpacked, and ends with the command that starts the
+product, for example:  cd /home/anna/T3 && ./T3
 Before unpacking it compares the room on the target's file system with the
 sizes the archives hold; where they do not fit, nothing is unpacked.
 It may be run from any directory, from a read-only medium and under sudo.
 Temporary files go in TMPDIR (default /tmp, also when TMPDIR cannot be used).
 The target directory is locked (flock) while it is unpacked, so that a second
 installation into it waits or is refused by its installer.
-With --log FILE it appends its own lines to the log the installer wrote: each
-archive unpacked or why not, the archives removed or kept, and last
+With --check the installer judges, without writing on any drive, whether the
+installation would go ahead; install.sh unpacks nothing and ends with 0 where
+it would install, 1 where it would stop (the reason in the installer's lines).
+With --log FILE it appends its own lines to the log the installer accepted:
+each archive unpacked or why not, the archives removed or kept, and last
 "install.sh status=N ..." with the outcome of the whole run. Where FILE is no
-longer the file the installer wrote, it writes nothing there and says so.
+longer the file the installer accepted, it writes nothing there and says so.
 
-Exit status:
-  install.sh                               installer (./installer --help)
-  0    installed and unpacked              1    installed (status 1, target named)
-  1    cancelled or failed; nothing        0    cancelled, failed or refused
-       unpacked                            1    the out-of-memory stop (no target)
-  2    an unpacking failed or did not fit  -
-       (the archives kept), with the
-       archive and reason
-  3    the installer could not be run or   126, 127 (not executable, for example
-       ended otherwise, with the cause          a medium mounted noexec), 128+n
-  255  interrupted (archives kept)         255  Ctrl+C, SIGTERM or SIGHUP
+Exit status (install.sh, then the installer's own, ./installer --help):
+  0    installed and unpacked                  installer 1, the target named
+       --check: it would install               installer 1
+  1    cancelled or failed; nothing unpacked   installer 0; or 1 without a
+                                               target (the out-of-memory stop)
+       --check: it would stop                  installer 0
+  2    an unpacking failed or did not fit      installer 1
+       (the archives kept), with the archive
+       and reason
+  3    the installer could not be run or was   installer 126, 127 (not
+       ended by another signal, with the       executable, a medium mounted
+       cause; --trust refused the medium       noexec), 128+n
+  255  interrupted (the archives kept)         installer 255: Ctrl+C, SIGINT,
+                                               SIGTERM, SIGHUP, SIGQUIT
   2    this help could not be written
-The log's last line, by status: "install.sh status=0 installed and unpacked",
-"status=1 not installed installer-status=N" (reason=no-target where the
-installer named none), "status=2 installed, not unpacked reason=no-room |
-tar-failed | archive-missing", "status=3 not installed installer-status=N
-reason=signal | not-executable | noexec | not-started", "status=255 interrupted".
+The log's last line, by status: "install.sh status=0 installed and unpacked"
+or "status=0 check=would-install"; "status=1 not installed installer-status=N"
+(reason=no-target where the installer named none) or "status=1
+check=would-stop reason=WORD"; "status=2 installed, not unpacked
+reason=no-room | tar-failed | archive-missing"; "status=3 not installed
+installer-status=N reason=signal | not-executable | not-started";
+"status=255 interrupted".
 SIGINT, SIGQUIT and SIGTERM sent to install.sh are passed on to the installer
 (or to tar) as SIGTERM, SIGHUP as SIGHUP, and waited for. SIGPIPE is ignored:
 when the reader of its output goes away, it goes on unpacking. Where the
 installer is ended by another signal (SIGKILL), the terminal's settings from
 before its start are restored, with mouse reporting, the cursor and keypad mode
 as they were, before a line is written.
+With --trust PUBKEY it first checks the medium against the vendor's OpenSSH
+public key: SHA256SUMS signed by it (ssh-keygen -Y verify, namespace file),
+every file as SHA256SUMS lists it (sha256sum -c) and no file left out; a medium
+that fails is refused with status 3 before anything is written. It guards
+against mistakes; against tampering the check from outside the medium counts
+(README), since a launcher someone replaced can skip its own.
+Where the medium holds a product description PRODUKT.TXT, the product, its
+archives and its start command are the ones it describes.
 EOF
 }
 
+# The built-in product; read_description takes the one a PRODUKT.TXT on the medium describes.
+product="TAVOREN V3.0"
 archives="FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE"
+start=T3
 nl='
 '
 
@@ -128,7 +153,7 @@ quote() {
 # The command that starts the product, on a line of its own where it does not fit beside its
 # label (a command broken between lines could not be pasted).
 say_start() {
-  command_line="cd $(quote "$1") && ./T3"
+  command_line="cd $(quote "$1") && ./$(quote "$start")"
   label=$(in_charset "Zum Start:" 2>/dev/null)
   if [ $((${#label} + 1 + ${#command_line})) -le 79 ]; then
     printf '%s %s\n' "$label" "$command_line" 2>/dev/null
@@ -315,14 +340,27 @@ absolute() {
   esac
 }
 value_next=
+trust=
 for arg in "$@"; do
   shift
-  if [ -n "$value_next" ]; then
+  if [ "$value_next" = --trust ]; then
+    trust=$(absolute "$arg")
+    value_next=
+    continue
+  elif [ -n "$value_next" ]; then
     arg=$(absolute "$arg")
     [ "$value_next" = --log ] && log_path=$arg
     value_next=
   else
     case $arg in
+      --trust)
+        value_next=$arg
+        continue
+        ;;
+      --trust=?*)
+        trust=$(absolute "${arg#*=}")
+        continue
+        ;;
       --answers | --record | --log) value_next=$arg ;;
       --answers=?* | --record=?* | --log=?*)
         arg=${arg%%=*}=$(absolute "${arg#*=}")
@@ -332,6 +370,10 @@ for arg in "$@"; do
   fi
   set -- "$@" "$arg"
 done
+if [ "$value_next" = --trust ]; then
+  complain "--trust braucht den öffentlichen Schlüssel des Herstellers (eine Datei)."
+  exit 3
+fi
 
 # Started through a symbolic link (one in /usr/local/bin, say), the medium is where the link
 # leads.
@@ -395,9 +437,88 @@ if ! [ -x ./installer ]; then
   esac
   exit 3
 fi
+checking=
 for arg in "$@"; do
   [ "$arg" = --version ] && exec ./installer --version
+  [ "$arg" = --check ] && checking=1
 done
+
+# read_description: the product, its archives and its start command from the medium's
+# PRODUKT.TXT (found as the installer finds it: the exact name, else in another case), read
+# as data; the installer refuses a description with a mistake before anything is written.
+read_description() {
+  description=
+  if [ -f ./PRODUKT.TXT ]; then
+    description=./PRODUKT.TXT
+  else
+    for entry in ./* ./.[!.]*; do
+      [ -f "$entry" ] || continue
+      if [ "$(printf '%s' "${entry#./}" | tr '[:lower:]' '[:upper:]')" = PRODUKT.TXT ]; then
+        description=$entry
+        break
+      fi
+    done
+  fi
+  [ -n "$description" ] || return 0
+  archives=
+  bom=$(printf '\357\273\277')
+  cr=$(printf '\r')
+  first=1
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -z "$first" ] || line=${line#"$bom"}
+    first=
+    line=${line%%#*}
+    line=${line%"$cr"}
+    case $line in *=*) ;; *) continue ;; esac
+    key=$(printf '%s' "${line%%=*}" | tr -d ' \t' | tr '[:upper:]' '[:lower:]')
+    value=${line#*=}
+    value=${value#"${value%%[![:space:]]*}"}
+    value=${value%"${value##*[![:space:]]}"}
+    case $key in
+      product) product=$value ;;
+      start) start=$value ;;
+      archive) archives=$(printf '%s' "$value" | tr '[:lower:]' '[:upper:]') ;;
+    esac
+  done <"$description"
+}
+read_description
+
+# refuse_medium REASON: --trust found the medium untrustworthy; nothing is run or written.
+refuse_medium() {
+  complain "Das Medium wird nicht installiert: $1"
+  exit 3
+}
+
+# trust_medium KEY: the medium's SHA256SUMS signed with KEY, each file as it lists it, and no
+# file it leaves out (a PRODUKT.TXT put beside a signed medium changes what it installs).
+trust_medium() {
+  for tool in ssh-keygen sha256sum; do
+    command -v "$tool" >/dev/null 2>&1 || refuse_medium "--trust braucht $tool, das hier fehlt."
+  done
+  if ! [ -f "$1" ] || ! [ -r "$1" ]; then refuse_medium "Der Schlüssel $1 ist nicht lesbar."; fi
+  if ! [ -f SHA256SUMS ] || ! [ -f SHA256SUMS.sig ]; then
+    refuse_medium "Es ist nicht signiert (SHA256SUMS oder SHA256SUMS.sig fehlt)."
+  fi
+  # Each key of the file (a .pub line: type, key, comment) as the one signer it allows.
+  while IFS= read -r key || [ -n "$key" ]; do
+    case $key in
+      ssh-* | ecdsa-* | sk-*) printf 'medium namespaces="file" %s
+' "$key" ;;
+    esac
+  done <"$1" >"$tmp/signers"
+  [ -s "$tmp/signers" ] || refuse_medium "$1 enthält keinen öffentlichen OpenSSH-Schlüssel."
+  ssh-keygen -Y verify -f "$tmp/signers" -I medium -n file -s SHA256SUMS.sig \
+    <SHA256SUMS >"$tmp/verify" 2>&1 ||
+    refuse_medium "SHA256SUMS ist nicht mit dem Schlüssel $1 signiert."
+  LC_ALL=C sha256sum -c --strict --quiet SHA256SUMS >"$tmp/sums" 2>&1 ||
+    refuse_medium "Dateien weichen von SHA256SUMS ab: $(sed -n '1p' "$tmp/sums")"
+  LC_ALL=C cut -c67- SHA256SUMS >"$tmp/listed"
+  for entry in * .[!.]* ..?*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    case $entry in SHA256SUMS | SHA256SUMS.sig) continue ;; esac
+    grep -qxF -- "$entry" "$tmp/listed" || refuse_medium "$entry steht nicht in SHA256SUMS."
+  done
+}
 
 # A TMPDIR that cannot be written falls back to /tmp.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavoren.XXXXXX" 2>/dev/null) ||
@@ -411,6 +532,7 @@ trap 'pass_on QUIT TERM' QUIT
 trap 'pass_on TERM TERM' TERM
 trap 'pass_on HUP HUP' HUP
 trap '' PIPE
+[ -z "$trust" ] || trust_medium "$trust"
 # A closed standard input is read as an empty one. (A failed redirection of exec would end
 # the script, so it is tried in a subshell first.)
 if (true 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
@@ -462,6 +584,29 @@ case $written in
     ;;
 esac
 open_log
+
+# --check: the installer judges and writes nothing; its 1 means it would install, its 0 that
+# it would stop. Nothing is unpacked, and the launcher ends as a Unix command: 0 or 1.
+if [ -n "$checking" ]; then
+  case $ended in
+    1)
+      if [ -z "$interrupted" ]; then
+        say "Die Prüfung ergab: Die Installation würde ausgeführt. Es wurde nichts geschrieben."
+        finish 0 "check=would-install installer-status=1"
+      fi
+      ;;
+    0)
+      # The installer's reason word, where its log tells it.
+      word=
+      if [ -n "$log_open" ]; then
+        word=$(sed -n "s/^[^ ]* pid=$child result check=would-stop reason=\([a-z-]*\).*/\1/p" \
+          "$log_path" 2>/dev/null | tail -1)
+      fi
+      say "Die Prüfung ergab: Die Installation würde nicht ausgeführt (der Grund steht in den Zeilen des Installationsprogramms). Es wurde nichts geschrieben."
+      finish 1 "check=would-stop installer-status=0${word:+ reason=$word}"
+      ;;
+  esac
+fi
 
 case $ended in
   1) ;;
@@ -533,8 +678,13 @@ missing='' present=''
 for archive in $archives; do
   if [ -f "$target/$archive" ]; then present=1; else missing="$missing $archive"; fi
 done
-if [ -z "$present" ] && [ -f "$target/T3" ]; then
-  say "TAVOREN V3.0 ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
+if [ -z "$archives" ]; then
+  say "$product ist installiert."
+  say_start "$target"
+  finish 0 "installed and unpacked host=$target_q no archives"
+fi
+if [ -z "$present" ] && [ -f "$target/$start" ]; then
+  say "$product ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
   say_start "$target"
   finish 0 "installed and unpacked host=$target_q unpacked by another run"
 fi
@@ -653,6 +803,6 @@ for archive in $archives; do
 done
 [ -z "$removed" ] || log_line "removed${removed} host=$target_q"
 kept_line
-say "TAVOREN V3.0 ist installiert und entpackt."
+say "$product ist installiert und entpackt."
 say_start "$target"
 finish 0 "installed and unpacked host=$target_q"
