@@ -93,6 +93,7 @@ needs=(
   "tests|strace|has strace|a disk that fails under the real installer"
   "tests|busybox|has busybox|the launcher under busybox sh"
   "tests|zsh|has zsh|the launcher under zsh"
+  "tests|sudo|has sudo|the terminal under sudo, which drops tmux's environment"
   "bench|tmux|has tmux|the benchmarks' terminal"
   "bench|eatmydata|has eatmydata|copies without flushes"
   "bench|rsync|has rsync|copies to compare with"

@@ -20,6 +20,7 @@
 #include "devices/scan_codes.h"
 #include "devices/terminal/event_wait.h"
 #include "devices/terminal/input_decoder.h"
+#include "devices/terminal/multiplexer.h"
 #include "devices/terminal/raw_mode.h"
 #include "devices/terminal/renderer.h"
 #include "devices/terminal/signals.h"
@@ -159,7 +160,7 @@ struct TerminalBackend final : Backend {
     probeApplied = true;
     DecideMouse();
     if (!probe.primaryAnswered) return;
-    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
+    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8 && ClientsShowUnicode()) {
       SetGlyphs(renderer, true);
       lastWordsReady = false;
       decoder.codeSet = CodeSet::kUtf8;  // it sends what it decodes
@@ -168,6 +169,16 @@ struct TerminalBackend final : Backend {
       caps.xtermLike = true;
       AddModes(kAltSendsEscOn, kAltSendsEscRestore);
     }
+  }
+
+  // tmux answers as a UTF-8 terminal whatever shows its pane: it says itself whether every
+  // terminal that shows the pane takes UTF-8. Where it cannot be asked, the locale's rule.
+  bool ClientsShowUnicode() {
+    if (!IsTmux(probe)) return true;
+    TmuxPlace place;
+    if (!FindTmux(place)) return false;
+    ClientsUtf8 clients = TmuxClientsUtf8(place);
+    return clients == ClientsUtf8::kAll || clients == ClientsUtf8::kNoClient;
   }
 
   void Pump(Poll poll) override {
