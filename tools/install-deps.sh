@@ -90,6 +90,7 @@ needs=(
   "tests|xorriso|has xorriso|the medium as an image"
   "tests|xxhash|has xxh128sum|the checksum list's check"
   "tests|strace|has strace|a disk that fails under the real installer"
+  "tests|python3|has python3|the pseudo-terminal of the allocation-failure runs"
   "bench|tmux|has tmux|the benchmarks' terminal"
   "bench|eatmydata|has eatmydata|copies without flushes"
   "bench|rsync|has rsync|copies to compare with"

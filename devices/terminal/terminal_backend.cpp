@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "devices/console.h"
@@ -35,6 +36,8 @@ using namespace terminal;
 constexpr int kInputFd = 0, kOutputFd = 1;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
+// Every cell with its own move and colours: more than a whole screen's flush can take.
+constexpr std::size_t kOutputRoom = 256 * 1024;
 
 // While the driver's cursor shows, every motion is asked for, so that the pointer follows
 // the mouse; otherwise only motion with a button held. Switching all-motion off drops every
@@ -228,10 +231,14 @@ struct TerminalBackend final : Backend {
     int width, height;
     TerminalSize(width, height);
     if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
-    // The last screen without the pointer: its inverted cell must not stay.
-    out.clear();
-    Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
-    WriteOut(out);
+    // The last screen without the pointer: its inverted cell must not stay. Its bytes fit in
+    // the room kept from the start; should they not, the screen stays as last sent.
+    try {
+      out.clear();
+      Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
+      WriteOut(out);
+    } catch (const std::bad_alloc&) {
+    }
     // An answer still on its way would land in the shell.
     WaitForProbe(probe.askedAt + kProbeWait);
     // Room for the leave bytes, which are written with only a short wait.
@@ -242,12 +249,16 @@ struct TerminalBackend final : Backend {
     std::fflush(nullptr);
     // Ended from outside, the console cursor may stand anywhere in a window: the shell goes
     // on below the screen.
-    if (endingBySignal)
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
-    else
-      SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
-    // Too small to show the screen: its text as lines, so that the last words can be read.
-    SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    // Without memory for them, the leave bytes and last words made at the last flush.
+    try {
+      if (endingBySignal)
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+      else
+        SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
+      // Too small to show the screen: its text as lines, so that the last words can be read.
+      SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    } catch (const std::bad_alloc&) {
+    }
     EndTerminal();
     WriteChannelNotes();
     _exit(status);
@@ -276,15 +287,19 @@ struct TerminalBackend final : Backend {
     // The leave bytes show the pointer's cell as it is: made again when it changes.
     ScreenCell underPointer =
         renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
-    if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
-        renderer.small != tailSmall || renderer.height != tailHeight) {
-      tailPointer = renderer.heldPointer;
-      tailPointerCell = underPointer;
-      tailSmall = renderer.small;
-      tailHeight = renderer.height;
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
+    // Without memory for them, the ones made before stay, and are made again next time.
+    try {
+      if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
+          renderer.small != tailSmall || renderer.height != tailHeight) {
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+        tailPointer = renderer.heldPointer;
+        tailPointerCell = underPointer;
+        tailSmall = renderer.small;
+        tailHeight = renderer.height;
+      }
+      PrepareLastWords();
+    } catch (const std::bad_alloc&) {
     }
-    PrepareLastWords();
   }
 
   // A signal that ends the program while the notice shows writes the screen's text as an end
@@ -414,6 +429,9 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
+  // Room for a whole screen drawn at once, kept from the start: the screen that reports
+  // running out of memory needs no more.
+  b.out.reserve(kOutputRoom);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = ReadKeyStrings(b.caps.keys);
