@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "installer/product.h"
+
 namespace installer {
 
 namespace {
@@ -151,7 +153,8 @@ bool ReadAnswersFile(const std::string& path, AnswersFile& answers, std::string&
 }
 
 std::string AnswersText(std::optional<char> drive, std::optional<bool> installIntoExisting) {
-  std::string text = "# TAVOREN V3.0: the answers of a recorded installation\n";
+  std::string text =
+      "# " + devices::ToUtf8(Product.name) + ": the answers of a recorded installation\n";
   if (drive) text += std::string("drive = ") + *drive + "\n";
   if (installIntoExisting)
     text +=

@@ -10,6 +10,7 @@
 #include "devices/io_status.h"
 #include "devices/process.h"
 #include "installer/main_sequence.h"
+#include "installer/product.h"
 #include "installer/unattended.h"
 #include "textui/help_viewer.h"
 
@@ -22,7 +23,6 @@ bool ChecksumListThere = false;
 
 namespace {
 
-constexpr auto kListName = "TAVOREN3.SUM"_cp;
 // A list of the medium's few files is a few hundred bytes; anything far larger is no list.
 constexpr std::size_t kLongestList = 1 << 20;
 
@@ -82,7 +82,7 @@ std::string Key(std::string_view name) {
 }
 
 std::string ListPath() {
-  return devices::ToUtf8(mediumDir + String(kListName));
+  return devices::ToUtf8(mediumDir + String(ChecksumListName()));
 }
 
 // The run ends before anything is drawn, with the reason on standard error.
@@ -189,7 +189,7 @@ void ReadChecksumList(bool required) {
   while (!mediumDir.empty() && mediumDir[mediumDir.size() - 1] != '\\')
     mediumDir.Cut(mediumDir.size() - 1);
   devices::File list;
-  devices::OpenFileToRead(list, mediumDir + String(kListName), 1);
+  devices::OpenFileToRead(list, mediumDir + String(ChecksumListName()), 1);
   std::uint16_t status = devices::IOResult();
   if (status == devices::kFileNotFound) {
     if (required)
@@ -224,7 +224,7 @@ void ReadChecksumList(bool required) {
 void ReportDamagedList() {
   if (!listUnsound) return;
   if (!unsoundReason.empty()) NoteFailureReason(unsoundReason.c_str());
-  FatalError("Fehler beim Lesen der Datei "_cp + mediumDir + String(kListName));
+  FatalError("Fehler beim Lesen der Datei "_cp + mediumDir + String(ChecksumListName()));
 }
 
 const devices::Hash128* ListedHash(std::string_view dosName) {

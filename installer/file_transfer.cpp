@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -86,14 +87,19 @@ void NoticeBreak() {
 
 // What the log says of a file's check.
 const char* Checked(const devices::Hash128* expected) {
-  return expected ? "ok" : "none, the medium has no TAVOREN3.SUM";
+  if (expected) return "ok";
+  static std::string none;  // kept: the log line is written later
+  none = "none, the medium has no " + devices::ToUtf8(ChecksumListName());
+  return none.c_str();
 }
 
 // Whether the bytes hashed are those the list has for the file.
 bool HashMatches(const devices::Hash128& expected) {
   devices::Hash128 hash;
   if (devices::FinishHash(hash) && hash == expected) return true;
-  NoteFailureReason("its bytes differ from its line in TAVOREN3.SUM");
+  static std::string reason;  // kept: the log line is written later
+  reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+  NoteFailureReason(reason.c_str());
   return false;
 }
 

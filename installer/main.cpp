@@ -9,6 +9,7 @@
 #include "devices/terminal/host_start.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
+#include "installer/product_file.h"
 #include "installer/unattended.h"
 
 namespace {
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    installer::StartProduct();
     installer::StartAnswers();
     installer::InstallerMain();
   } catch (const std::bad_alloc&) {

@@ -18,14 +18,6 @@ std::uint8_t TargetDrive = 0;
 Text<79> TargetDir;
 bool TargetHeldElsewhere = false;
 
-const std::array<InstallFile, 5> InstallFiles = {{
-    {"TAVOREN3.001"_cp, "FILE1.EXE"_cp, "TAVOREN Disk 2"_cp, 0.25},
-    {"TAVOREN3.002"_cp, "FILE2.EXE"_cp, "TAVOREN Disk 1"_cp, 0.5},
-    {"TAVOREN3.003"_cp, "FILE3.EXE"_cp, "TAVOREN Disk 1"_cp, 0.75},
-    {"TAVOREN3.004"_cp, "FILE4.EXE"_cp, "TAVOREN Disk 1"_cp, 1.0},
-    {"BESTELL.DOC"_cp, "BESTELL.DOC"_cp, "TAVOREN Disk 1"_cp, -1.0},
-}};
-
 void InstallerMain() {
   // Status 1 tells whoever started the installer that it installed: the library's own
   // out-of-memory stop must not say so.

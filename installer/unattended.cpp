@@ -79,11 +79,11 @@ bool PrepareOptions(const Options& options, bool terminal) {
 void StartAnswers() {
   devices::String medium = devices::ProgramPath();
   while (!medium.empty() && medium[medium.size() - 1] != '\\') medium.Cut(medium.size() - 1);
-  devices::LogEvent(
-      "start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium " + devices::LogText(medium) +
-      " host=" + devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
-      "; answers " + (run.answered ? "from the answers file" : "from a person") + "; screen " +
-      (run.terminal ? "on the terminal" : "none"));
+  devices::LogEvent("start installer " PROGRAM_VERSION " (" + devices::ToUtf8(Product.name) +
+                    ") medium " + devices::LogText(medium) + " host=" +
+                    devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
+                    "; answers " + (run.answered ? "from the answers file" : "from a person") +
+                    "; screen " + (run.terminal ? "on the terminal" : "none"));
   if (!run.answered) return;
   textui::UseAnswers(run.answers.waitForMissingSource);
   const AnswersFile& a = run.answers;

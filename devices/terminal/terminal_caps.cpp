@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace devices::terminal {
 
@@ -73,6 +74,19 @@ std::vector<std::string> ExtendedKeyNames() {
                            "kpMUL", "kpNUM", "kpSUB", "kpZRO", "kxIN", "kxOUT"})
     names.emplace_back(name);
   return names;
+}
+
+// st outside keypad-transmit mode (before the mode is in force, or after something else turned
+// it off) sends its editing keys as editing commands; none of them is another key there.
+constexpr std::pair<const char*, const char*> kStOutsideKeypadMode[] = {
+    {"kdch1", "\x1b[P"},  {"kDC5", "\x1b[M"},  {"kDC", "\x1b[2K"},
+    {"kich1", "\x1b[4h"}, {"kIC", "\x1b[4l"},  {"kIC5", "\x1b[L"},
+    {"kHOM", "\x1b[2J"},  {"kEND5", "\x1b[J"}, {"kEND", "\x1b[K"},
+};
+
+bool IsSt(const std::string& name) {
+  return name == "st" || name.rfind("st-", 0) == 0 || name.rfind("stterm", 0) == 0 ||
+         name == "simpleterm";
 }
 
 void AddKeyString(TerminalCaps& caps, const Description& d, const char* name) {
@@ -213,6 +227,19 @@ constexpr const char* kMouseNames[] = {"xterm",   "rxvt",  "screen",  "tmux", "a
 bool NoColorSet() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
+}
+
+// Whether the mouse is asked for, from the description (kmous, XM) or the name.
+void DecideMouse(TerminalCaps& caps, const std::string& mouseModes) {
+  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
+  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
+  if (IsSt(caps.name)) {
+    for (const auto& [name, bytes] : kStOutsideKeypadMode) caps.keys.push_back({name, bytes});
+    caps.sgrMouse = true;  // st sends SGR reports when asked, so Esc [ M can be its key
+  }
+  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
+  // A key that starts like a classic report takes it: then only SGR reports are readable.
+  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
 }
 
 }  // namespace
@@ -509,6 +536,8 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   if (!caps.smacs.empty() && !caps.rmacs.empty()) FillAcs(caps, StringCap(d, "acsc"));
   caps.civis = StringCap(d, "civis");
   caps.cnorm = StringCap(d, "cnorm");
+  caps.smkx = StringCap(d, "smkx");
+  caps.rmkx = StringCap(d, "rmkx");
   caps.clear = StringCap(d, "clear");
   caps.beep = StringCap(d, "bel");
   caps.insertCharacter = StringCap(d, "ich1");
@@ -521,11 +550,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.mouseKey = SevenBit(StringCap(d, "kmous"));
   std::string mouseModes = StringCap(d, "XM");
   caps.xtermLike = FlagCap(d, "XT") || caps.name.rfind("xterm", 0) == 0;
-  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
-  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
-  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
-  // A key that starts like a classic report takes it: then only SGR reports are readable.
-  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
+  DecideMouse(caps, mouseModes);
   return true;
 }
 
