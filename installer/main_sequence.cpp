@@ -33,6 +33,7 @@ void InstallerMain() {
   SelectTargetDrive();
   EnterTargetDir();
   CopyInstallFiles();
+  CheckInstalledFiles();
   ShowCompletion();
   FinishRecord();
   Halt(1);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer with its allocations failing over the whole run, the two ways SQLite's tests
-# fail them (tests/alloc_shim, preloaded): the N-th alone, and every one from the N-th on.
+# fail them (tests/shims/alloc_fail.cpp, preloaded): the N-th alone, and every one from the N-th on.
 # Without a screen at every N up to the allocations of a complete installation; on a
 # pseudo-terminal, with F1 pressed once, at a stride of 7 up to that run's count. Whatever
 # fails, the run never ends by a signal or with a status above 128, shows none of the run
