@@ -201,9 +201,18 @@ void WriteChannelNotes() {
   notes.clear();
   for (Channel* c : {&logFile, &output}) {
     if (!c->failed) continue;
-    std::string note = (programName.empty() ? std::string() : programName + ": ") + "writing to " +
-                       c->name + " failed: " + std::strerror(c->error) + "\n";
-    WriteWhole(STDERR_FILENO, note);
+    // In place: this is also the way out when memory has run out.
+    FixedLine note;
+    if (!programName.empty()) {
+      note.Add(programName);
+      note.Add(": ");
+    }
+    note.Add("writing to ");
+    note.Add(c->name);
+    note.Add(" failed: ");
+    note.Add(std::strerror(c->error));
+    note.Add("\n");
+    WriteWhole(STDERR_FILENO, note.view());
     c->failed = false;
     c->fd = -1;
   }
