@@ -227,17 +227,21 @@ struct TerminalBackend final : Backend {
     // A resize that came after the last look at the size decides how the end is shown.
     int width, height;
     TerminalSize(width, height);
-    if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
     // The last screen without the pointer: its inverted cell must not stay. Its bytes fit in
     // the room kept from the start; should they not, the screen stays as last sent.
     try {
+      if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
       out.clear();
       Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
       WriteOut(out);
     } catch (const std::bad_alloc&) {
     }
-    // An answer still on its way would land in the shell.
-    WaitForProbe(probe.askedAt + kProbeWait);
+    // An answer still on its way would land in the shell. Without memory to read it, it is
+    // not waited for.
+    try {
+      WaitForProbe(probe.askedAt + kProbeWait);
+    } catch (const std::bad_alloc&) {
+    }
     // Room for the leave bytes, which are written with only a short wait.
     WaitForRoom();
     sigset_t all;
