@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "devices/whole_write.h"
+
 namespace devices {
 
 namespace {
@@ -27,36 +29,10 @@ std::string notes;
 std::string programName;
 
 // One write for the whole line, so that lines of runs sharing a file never interleave. A
-// closed reader is this channel's failure, never the end of the process: SIGPIPE is held
-// for the write and a signal it raised is taken back.
+// closed reader is this channel's failure, never the end of the process.
 bool WriteWhole(int fd, std::string_view line) {
-  sigset_t pipeOnly, before, pending;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeOnly, &before);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = true;
-  while (!line.empty()) {
-    ssize_t n = write(fd, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  int saved = errno;
-  if (!ok && !wasPending) {
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) == 1) {
-      timespec none{0, 0};
-      sigtimedwait(&pipeOnly, nullptr, &none);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = saved;
-  return ok;
+  return devices::WriteWhole(fd, line,
+                             WriteRule{.againAfterSignal = true, .brokenPipeFails = true});
 }
 
 void Send(Channel& c, std::string_view line) {
@@ -225,9 +201,18 @@ void WriteChannelNotes() {
   notes.clear();
   for (Channel* c : {&logFile, &output}) {
     if (!c->failed) continue;
-    std::string note = (programName.empty() ? std::string() : programName + ": ") + "writing to " +
-                       c->name + " failed: " + std::strerror(c->error) + "\n";
-    WriteWhole(STDERR_FILENO, note);
+    // In place: this is also the way out when memory has run out.
+    FixedLine note;
+    if (!programName.empty()) {
+      note.Add(programName);
+      note.Add(": ");
+    }
+    note.Add("writing to ");
+    note.Add(c->name);
+    note.Add(" failed: ");
+    note.Add(std::strerror(c->error));
+    note.Add("\n");
+    WriteWhole(STDERR_FILENO, note.view());
     c->failed = false;
     c->fd = -1;
   }

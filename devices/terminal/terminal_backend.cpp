@@ -26,6 +26,7 @@
 #include "devices/terminal/signals.h"
 #include "devices/terminal/terminal_caps.h"
 #include "devices/terminal/terminal_probe.h"
+#include "devices/whole_write.h"
 
 namespace devices {
 
@@ -51,19 +52,16 @@ constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 // program; the output is given up then.
 void WriteOut(std::string_view bytes) {
   sigset_t before = HoldSignals();
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
   bool started = false;
-  while (size > 0) {
-    ssize_t n = write(OutputFd(), data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      started = true;
-      continue;
+  for (;;) {
+    std::size_t written = 0;
+    if (WriteWhole(OutputFd(), bytes, WriteRule{}, &written)) {
+      NoteOutputCut(false);
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    bytes.remove_prefix(written);
+    started = started || written > 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
       NoteOutputCut(started);
       if (WaitWritable(OutputFd(), before)) continue;
       if (started) break;  // the cut stays noted for the restore
@@ -71,7 +69,6 @@ void WriteOut(std::string_view bytes) {
     NoteOutputCut(false);
     break;  // the terminal is gone; its hang-up ends the run
   }
-  if (size == 0) NoteOutputCut(false);
   ReleaseSignals(before);
 }
 
