@@ -273,37 +273,38 @@ std::string WithoutDelays(std::string_view s) {
   return out;
 }
 
-// terminfo's parameter language, as tparm reads it, with numbers for parameters: ncurses' own
-// tparm allocates as it goes and exits the process when that fails.
-std::string Expand(const std::string& capability, int p1, int p2) {
-  if (capability.empty()) return {};
-  const std::string& s = capability;
-  const std::size_t n = s.size();
-  long params[9] = {p1, p2, 0, 0, 0, 0, 0, 0, 0};
+namespace {
+
+// One expansion of a parameterised string in terminfo's language, as tparm reads it, with
+// numbers for parameters: ncurses' own tparm allocates as it goes and exits the process when
+// that fails.
+struct Expansion {
+  explicit Expansion(const std::string& text) : s(text) {}
+  const std::string& s;
+  std::size_t i = 0;
+  long params[9] = {};
   long variables[52] = {};
-  long stack[32];
+  long stack[32] = {};
   int depth = 0;
-  auto push = [&](long v) {
+  bool implicit = false;  // no %p: the parameters are popped as tparm pushes them
+  std::string out;
+
+  void Push(long v) {
     if (depth < 32) stack[depth++] = v;
-  };
-  auto pop = [&]() -> long { return depth > 0 ? stack[--depth] : 0; };
-  auto variable = [&](char name) -> long* {
+  }
+  long Pop() { return depth > 0 ? stack[--depth] : 0; }
+
+  long* Variable(char name) {
     if (name >= 'a' && name <= 'z') return &variables[name - 'a'];
     if (name >= 'A' && name <= 'Z') return &variables[26 + name - 'A'];
     return nullptr;
-  };
-  // A string that names no parameter pops them as tparm pushes them, the second on top.
-  const bool implicit = s.find("%p") == std::string::npos;
-  if (implicit) {
-    push(params[0]);
-    push(params[1]);
   }
-  std::size_t i = 0;
+
   // Past the part not taken: to the %e or %; of this %? (from a %t), or to its %; (from %e).
-  auto skip = [&](bool elseToo) {
+  void Skip(bool elseToo) {
     int level = 0;
-    while (i < n) {
-      if (s[i++] != '%' || i >= n) continue;
+    while (i < s.size()) {
+      if (s[i++] != '%' || i >= s.size()) continue;
       char c = s[i++];
       if (c == '?') {
         ++level;
@@ -313,132 +314,191 @@ std::string Expand(const std::string& capability, int p1, int p2) {
         return;
       }
     }
-  };
-  std::string out;
-  while (i < n) {
-    char c = s[i++];
-    if (c != '%') {
-      out += c;
-      continue;
+  }
+
+  // The operators that take two numbers; false for any other letter.
+  bool Binary(char c) {
+    if (std::strchr("+-*/m&|^=<>AO", c) == nullptr) return false;
+    long b = Pop(), a = Pop();
+    switch (c) {
+      case '+':
+        Push(a + b);
+        break;
+      case '-':
+        Push(a - b);
+        break;
+      case '*':
+        Push(a * b);
+        break;
+      case '/':
+        Push(b != 0 ? a / b : 0);
+        break;
+      case 'm':
+        Push(b != 0 ? a % b : 0);
+        break;
+      case '&':
+        Push(a & b);
+        break;
+      case '|':
+        Push(a | b);
+        break;
+      case '^':
+        Push(a ^ b);
+        break;
+      case '=':
+        Push(a == b);
+        break;
+      case '<':
+        Push(a < b);
+        break;
+      case '>':
+        Push(a > b);
+        break;
+      case 'A':
+        Push(a && b);
+        break;
+      default:
+        Push(a || b);
+        break;
     }
-    if (i >= n) break;
-    c = s[i++];
+    return true;
+  }
+
+  // %[[:]flags][width[.precision]][doxXs], from just after the %.
+  void Formatted() {
+    std::size_t start = i - 1, n = s.size();
+    if (s[start] == ':') ++start;
+    std::size_t at = start;
+    while (at < n && std::strchr("-+# ", s[at]) != nullptr) ++at;
+    while (at < n && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.')) ++at;
+    if (at >= n || std::strchr("doxXs", s[at]) == nullptr || at - start > 16) return;
+    char conversion = s[at];
+    i = at + 1;
+    long v = Pop();
+    if (conversion == 's') return;  // no text parameters here
+    char format[24] = "%";
+    std::memcpy(format + 1, s.data() + start, at - start);
+    format[1 + at - start] = 'l';
+    format[2 + at - start] = conversion;
+    format[3 + at - start] = '\0';
+    char text[64];
+    int length = std::snprintf(text, sizeof text, format, v);
+    if (length > 0)
+      out.append(text, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1));
+  }
+
+  // The command after a %.
+  void Command(char c) {
+    if (Binary(c) || Unary(c) || Operand(c)) return;
     switch (c) {
       case '%':
         out += '%';
         break;
       case 'c': {
-        long v = pop();
+        long v = Pop();
         out += v == 0 ? '\200' : static_cast<char>(v);  // as tparm: a NUL would end the string
         break;
       }
-      case 'p':
-        if (i < n && s[i] >= '1' && s[i] <= '9') push(params[s[i] - '1']);
-        if (i < n) ++i;
-        break;
-      case 'P':
-      case 'g':
-        if (i < n) {
-          long* v = variable(s[i++]);
-          if (v != nullptr && c == 'P') *v = pop();
-          if (c == 'g') push(v != nullptr ? *v : 0);
-        }
-        break;
-      case '\'':
-        if (i < n) push(static_cast<unsigned char>(s[i++]));
-        if (i < n && s[i] == '\'') ++i;
-        break;
-      case '{': {
-        long v = 0;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
-        if (i < n && s[i] == '}') ++i;
-        push(v);
-        break;
-      }
-      case 'l':
-        pop();
-        push(0);
-        break;
-      case '+':
-      case '-':
-      case '*':
-      case '/':
-      case 'm':
-      case '&':
-      case '|':
-      case '^':
-      case '=':
-      case '<':
-      case '>':
-      case 'A':
-      case 'O': {
-        long b = pop(), a = pop();
-        long v = c == '+'   ? a + b
-                 : c == '-' ? a - b
-                 : c == '*' ? a * b
-                 : c == '/' ? (b != 0 ? a / b : 0)
-                 : c == 'm' ? (b != 0 ? a % b : 0)
-                 : c == '&' ? a & b
-                 : c == '|' ? a | b
-                 : c == '^' ? a ^ b
-                 : c == '=' ? a == b
-                 : c == '<' ? a < b
-                 : c == '>' ? a > b
-                 : c == 'A' ? (a && b)
-                            : (a || b);
-        push(v);
-        break;
-      }
-      case '!':
-        push(!pop());
-        break;
-      case '~':
-        push(~pop());
-        break;
-      case 'i':
-        ++params[0];
-        ++params[1];
-        if (implicit && depth >= 2) {
-          stack[0] = params[0];
-          stack[1] = params[1];
-        }
-        break;
       case '?':
       case ';':
         break;
       case 't':
-        if (pop() == 0) skip(true);
+        if (Pop() == 0) Skip(true);
         break;
       case 'e':
-        skip(false);
+        Skip(false);
         break;
-      default: {
-        // %[[:]flags][width[.precision]][doxXs]
-        std::size_t start = i - 1;
-        if (s[start] == ':') ++start;
-        std::size_t at = start;
-        while (at < n && std::strchr("-+# ", s[at]) != nullptr) ++at;
-        while (at < n && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.')) ++at;
-        if (at >= n || std::strchr("doxXs", s[at]) == nullptr || at - start > 16) break;
-        char conversion = s[at];
-        i = at + 1;
-        long v = pop();
-        if (conversion == 's') break;  // no text parameters here
-        char format[24] = "%";
-        std::memcpy(format + 1, s.data() + start, at - start);
-        format[1 + at - start] = 'l';
-        format[2 + at - start] = conversion;
-        format[3 + at - start] = '\0';
-        char text[64];
-        int length = std::snprintf(text, sizeof text, format, v);
-        if (length > 0)
-          out.append(text,
-                     std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1));
+      default:
+        Formatted();
         break;
-      }
     }
   }
-  return WithoutDelays(out);
+
+  // The operators on the number on top; false for any other letter.
+  bool Unary(char c) {
+    switch (c) {
+      case 'l':
+        Pop();
+        Push(0);
+        return true;
+      case '!':
+        Push(!Pop());
+        return true;
+      case '~':
+        Push(~Pop());
+        return true;
+      case 'i':
+        Increment();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // What pushes or keeps a number: parameters, variables, constants; false for any other.
+  bool Operand(char c) {
+    std::size_t n = s.size();
+    switch (c) {
+      case 'p':
+        if (i < n && s[i] >= '1' && s[i] <= '9') Push(params[s[i] - '1']);
+        if (i < n) ++i;
+        return true;
+      case 'P':
+      case 'g':
+        if (i < n) {
+          long* v = Variable(s[i++]);
+          if (v != nullptr && c == 'P') *v = Pop();
+          if (c == 'g') Push(v != nullptr ? *v : 0);
+        }
+        return true;
+      case '\'':
+        if (i < n) Push(static_cast<unsigned char>(s[i++]));
+        if (i < n && s[i] == '\'') ++i;
+        return true;
+      case '{': {
+        long v = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) v = v * 10 + (s[i++] - '0');
+        if (i < n && s[i] == '}') ++i;
+        Push(v);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  void Increment() {
+    ++params[0];
+    ++params[1];
+    if (implicit && depth >= 2) {
+      stack[0] = params[0];
+      stack[1] = params[1];
+    }
+  }
+};
+
+}  // namespace
+
+std::string Expand(const std::string& capability, int p1, int p2) {
+  if (capability.empty()) return {};
+  Expansion e(capability);
+  e.params[0] = p1;
+  e.params[1] = p2;
+  // A string that names no parameter pops them as tparm pushes them, the second on top.
+  e.implicit = capability.find("%p") == std::string::npos;
+  if (e.implicit) {
+    e.Push(p1);
+    e.Push(p2);
+  }
+  while (e.i < capability.size()) {
+    char c = capability[e.i++];
+    if (c != '%') {
+      e.out += c;
+    } else if (e.i < capability.size()) {
+      e.Command(capability[e.i++]);
+    }
+  }
+  return WithoutDelays(e.out);
 }
 
 // g++ 12 at -O3 reports an overlapping copy in std::string's assignment of a literal, which
