@@ -28,6 +28,7 @@ struct RunOptions {
   std::optional<char> recordedDrive;
   std::optional<bool> recordedExisting;
   const char* failureReason = nullptr;  // one that no host call gave
+  bool requireChecksums = false;        // --require-checksums
 };
 RunOptions run;
 
@@ -49,6 +50,7 @@ const char* GivenBy() {
 bool PrepareOptions(const Options& options, bool terminal) {
   run = RunOptions{};
   run.terminal = terminal;
+  run.requireChecksums = options.requireChecksums;
   if (options.answers) {
     std::string error;
     if (!ReadAnswersFile(*options.answers, run.answers, error)) return Refuse(error);
@@ -117,7 +119,7 @@ bool MissingSourceFails() {
 }
 
 bool ChecksumsRequired() {
-  return run.answered && run.answers.requireChecksums;
+  return run.requireChecksums || (run.answered && run.answers.requireChecksums);
 }
 
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
