@@ -438,7 +438,8 @@ for case in same replaced link refused "named same" "named replaced" "named link
       check "log $case: nothing written into the new file" "$(cat "$E2E_TMP/s.log")" ""
       check "log $case: the installer's log ends with its line" "$(tail -1 "$E2E_TMP/s.log.old" | cut -d' ' -f3-)" \
         "result status=0 not installed"
-      if grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei" "$err"; then
+      # Its lines are broken at 79 columns, wherever the path's length puts the break.
+      if tr -s ' \n' '  ' <"$err" | grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei"; then
         ok "log $case: says so"; else fail "log $case: says [$(cat "$err")]"; fi ;;
   esac
 done
