@@ -149,6 +149,10 @@ refused_by_launcher "$tampered" "the tampered medium"
 refused_by_launcher "$unsigned" "a medium without its signature"
 refused_by_launcher "$resigned" "another key's signature"
 refused_by_launcher "$added" "a file the list leaves out"
+# Under --trust even --version runs nothing from a medium that fails.
+"$unsigned/install.sh" --trust "$E2E_TMP/vendor-key.pub" --version >"$E2E_TMP/out" 2>/dev/null
+check "install.sh --trust --version on an unsigned medium: status 3" "$?" 3
+check "and the installer did not answer" "$(cat "$E2E_TMP/out")" ""
 # Its archive changed, its lines not: the signature holds, the file does not.
 changed=$(copy_medium changed)
 printf 'x' >>"$changed/BSP.001"
