@@ -29,6 +29,7 @@ void InstallerMain() {
   SelectTargetDrive();
   EnterTargetDir();
   CopyInstallFiles();
+  CheckInstalledFiles();
   ShowCompletion();
   FinishRecord();
   Halt(1);

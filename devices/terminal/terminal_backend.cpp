@@ -20,6 +20,7 @@
 #include "devices/scan_codes.h"
 #include "devices/terminal/event_wait.h"
 #include "devices/terminal/input_decoder.h"
+#include "devices/terminal/multiplexer.h"
 #include "devices/terminal/raw_mode.h"
 #include "devices/terminal/renderer.h"
 #include "devices/terminal/signals.h"
@@ -115,6 +116,8 @@ struct TerminalBackend final : Backend {
   TerminalProbe probe;
   std::vector<Arrived> arrived;
   bool probeApplied = false;
+  // Input read in the middle of drawing: an answer to the probe waits for the next poll.
+  bool drawing = false;
   bool mouseDecided = false, mouseOn = false;
 
   bool Hercules() override { return Monochrome(caps); }
@@ -157,7 +160,7 @@ struct TerminalBackend final : Backend {
     probeApplied = true;
     DecideMouse();
     if (!probe.primaryAnswered) return;
-    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
+    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8 && ClientsShowUnicode()) {
       SetGlyphs(renderer, true);
       lastWordsReady = false;
       decoder.codeSet = CodeSet::kUtf8;  // it sends what it decodes
@@ -168,10 +171,26 @@ struct TerminalBackend final : Backend {
     }
   }
 
+  // tmux answers as a UTF-8 terminal whatever shows its pane: it says itself whether every
+  // terminal that shows the pane takes UTF-8. Where it cannot be asked, the locale's rule.
+  bool ClientsShowUnicode() {
+    if (!IsTmux(probe)) return true;
+    TmuxPlace place;
+    if (!FindTmux(place)) return false;
+    ClientsUtf8 clients = TmuxClientsUtf8(place);
+    return clients == ClientsUtf8::kAll || clients == ClientsUtf8::kNoClient;
+  }
+
   void Pump(Poll poll) override {
     const bool wait = poll == Poll::kUntilInput;
     if (SignalsPending()) ActOnSignals();
     Flush();
+    // An answer that came while the program drew: the screen it drew is whole in the code
+    // set it began with, then painted anew, never half in each.
+    if (ProbeAnswerWaiting()) {
+      ApplyProbe();
+      Flush();
+    }
     for (;;) {
       if (Deliver()) return;
       // Keys queued above are the next key poll's to hand out; a loop that reads only the
@@ -213,9 +232,11 @@ struct TerminalBackend final : Backend {
     Flush(false);
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
+    drawing = true;
     if (w.input) ReadInput();
     TakeDecoded();
     Deliver();
+    drawing = false;
   }
 
   void Beep() override {
@@ -328,7 +349,11 @@ struct TerminalBackend final : Backend {
   void FeedArrived() {
     for (const Arrived& a : arrived) FeedTyped(a.bytes, a.at);
     arrived.clear();
-    if (probe.asked && !probe.outstanding && !probeApplied) ApplyProbe();
+    if (!drawing && ProbeAnswerWaiting()) ApplyProbe();
+  }
+
+  bool ProbeAnswerWaiting() const {
+    return probe.asked && !probe.outstanding && !probeApplied;
   }
 
   // The terminal's interrupt and suspend characters are the decoder's to find (raw mode turned
