@@ -28,6 +28,7 @@ struct RunOptions {
   std::optional<char> recordedDrive;
   std::optional<bool> recordedExisting;
   const char* failureReason = nullptr;  // one that no host call gave
+  bool requireChecksums = false;        // --require-checksums
 };
 RunOptions run;
 
@@ -49,6 +50,7 @@ const char* GivenBy() {
 bool PrepareOptions(const Options& options, bool terminal) {
   run = RunOptions{};
   run.terminal = terminal;
+  run.requireChecksums = options.requireChecksums;
   if (options.answers) {
     std::string error;
     if (!ReadAnswersFile(*options.answers, run.answers, error)) return Refuse(error);
@@ -117,7 +119,7 @@ bool MissingSourceFails() {
 }
 
 bool ChecksumsRequired() {
-  return run.answered && run.answers.requireChecksums;
+  return run.requireChecksums || (run.answered && run.answers.requireChecksums);
 }
 
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
@@ -180,8 +182,13 @@ void LogFailure(const devices::String& report) {
   const char* reason = run.failureReason ? run.failureReason
                        : error != 0      ? std::strerror(error)
                                          : "none given by the host";
-  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) +
-                    " reason=" + devices::Quoted(reason));
+  // In place: this also reports running out of memory.
+  devices::FixedLine line;
+  line.Add("failure ");
+  line.AddQuotedCp437(report.view());
+  line.Add(" reason=");
+  line.AddQuoted(reason);
+  devices::LogEvent(line.view());
 }
 
 void FinishRecord() {

@@ -66,11 +66,12 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if [ -n "$product" ]; then
-  cmake --build "$build" --target installer helpc
+  cmake --build "$build" --target tavoren_installer tavoren_helpc
   "$root/tools/product-medium.sh" --installer "$build/installer" \
     --launcher "$root/tools/demo/install.sh" --helpc "$build/tools/helpc/helpc" "$product" "$medium"
 else
-  cmake --build "$build" --target installer T3 make_archive checksum_list helpc
+  cmake --build "$build" --target tavoren_installer tavoren_T3 tavoren_make_archive \
+    tavoren_checksum_list tavoren_helpc
   # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
   "$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
 fi

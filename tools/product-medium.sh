@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes an installation medium for a vendor's product from its description PRODUKT.TXT and the
-# files it names, found beside it: the installer, the launcher install.sh, the description, the
-# files of its file rows, the help files where it names a help source (compiled with helpc),
-# and the checksum list of them all (the installer stripped of its debugging information), named by the installer's rule (the first source's base name
-# with .SUM), as xxh128sum writes it. The vendor makes its archives with tar; this tool packs
-# nothing. The medium's installer tries the description before the tool ends, so a mistake in
-# it is found here, with its line, and not by a user.
+# files it names, found beside it: the installer (stripped of its debugging information), the
+# launcher install.sh, the description, the files of its file rows, the help files where it
+# names a help source (compiled with helpc), and the checksum list of them all, named by the
+# installer's rule (the first source's base name with .SUM), as xxh128sum writes it. The
+# vendor makes its archives with tar; this tool packs nothing. The medium's installer tries the
+# description before the tool ends, so a mistake in it is found here, with its line, and not
+# by a user.
 #
 #   product-medium.sh --installer FILE --launcher FILE [--helpc FILE] [--sign KEY] PRODUKT.TXT DIR
 #
