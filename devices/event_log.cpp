@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "devices/host_paths.h"
 
 namespace devices {
 
@@ -22,7 +25,9 @@ struct Channel {
 };
 
 Channel logFile, output;
-const char* outcome = nullptr;
+// What an ending with each status means, and why the run stops now: the program's words.
+std::array<const char*, 256> outcomes{};
+const char* reason = nullptr;
 std::string notes;
 std::string programName;
 
@@ -70,15 +75,36 @@ void Send(Channel& c, std::string_view line) {
 
 bool OpenEventLog(const std::string& path, std::string& error) {
   // Not blocking on a FIFO nobody reads; once open, writes wait as for a file.
-  int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = open(path.c_str(), kFlags | O_NOFOLLOW, 0644);
+  // A link another user put into /tmp would make the log append to any file: not followed,
+  // whatever fs.protected_symlinks says. Any other link is followed as before.
+  std::string dir;
+  struct stat link;
+  // ELOOP for a link at the end; some hosts say EACCES when O_CREAT meets one.
+  if (fd < 0 && (errno == ELOOP || errno == EACCES) && lstat(path.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    if (PlantedLink(path, dir)) {
+      error = "cannot open the log " + Quoted(path) +
+              ": it is a symbolic link of another user in the sticky, world-writable directory " +
+              Quoted(dir) + ", and such a link is not followed";
+      return false;
+    }
+    fd = open(path.c_str(), kFlags, 0644);
+  }
   if (fd < 0) {
-    error = "cannot open the log " + path + ": " + std::strerror(errno);
+    error = "cannot open the log " + Quoted(path) + ": " + std::strerror(errno);
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  logFile = Channel{fd, "the log " + path};
+  logFile = Channel{fd, "the log " + Quoted(path)};
   return true;
+}
+
+std::string EventLogIdentity() {
+  struct stat st;
+  if (logFile.fd < 0 || fstat(logFile.fd, &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 void SendEventsToOutput() {
@@ -115,10 +141,18 @@ void LogEvent(std::string_view text) {
   Send(output, line);
 }
 
-std::string HostText(std::string_view bytes) {
+namespace {
+
+// One rule for every value shown: valid UTF-8 as it is; '\\' (and '"' in quotes) escaped
+// with a backslash; control characters and bytes that are no UTF-8 as \xNN. At most
+// kShownCharacters characters, then "...".
+constexpr std::size_t kShownCharacters = 200;
+
+std::string Escaped(std::string_view bytes, bool quotes) {
   std::string out;
-  std::size_t pos = 0;
+  std::size_t pos = 0, shown = 0;
   while (pos < bytes.size()) {
+    if (shown++ == kShownCharacters) return out + "...";
     std::size_t start = pos;
     char32_t cp = DecodeUtf8(bytes, pos);
     bool replacement = cp == 0xFFFD && bytes.substr(start, pos - start) != "\xEF\xBF\xBD";
@@ -129,28 +163,35 @@ std::string HostText(std::string_view bytes) {
       pos = start + 1;
       continue;
     }
+    if (cp == '\\' || (quotes && cp == '"')) out += '\\';
     out.append(bytes.substr(start, pos - start));
   }
   return out;
 }
 
-std::string Quoted(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+}  // namespace
+
+std::string HostText(std::string_view bytes) {
+  return Escaped(bytes, false);
 }
 
-void NoteOutcome(const char* meaning) {
-  outcome = meaning;
+std::string Quoted(std::string_view bytes) {
+  return "\"" + Escaped(bytes, true) + "\"";
+}
+
+void NoteOutcome(std::uint8_t status, const char* words) {
+  outcomes[status] = words;
+}
+
+void NoteReason(const char* word) {
+  reason = word;
 }
 
 void LogResult(std::uint8_t status) {
-  const char* meaning = "not installed";
-  if (status == 1) meaning = outcome ? outcome : "installed";
-  LogEvent("result status=" + std::to_string(status) + " " + meaning);
+  std::string line = "result status=" + std::to_string(status);
+  if (const char* words = outcomes[status]) line += std::string(" ") + words;
+  if (reason) line += std::string(" reason=") + reason;
+  LogEvent(line);
 }
 
 void NameEventProgram(std::string_view program) {
@@ -178,7 +219,8 @@ void ResetEventLog() {
   if (logFile.fd >= 0) close(logFile.fd);
   logFile = Channel{};
   output = Channel{};
-  outcome = nullptr;
+  outcomes = {};
+  reason = nullptr;
   notes.clear();
   programName.clear();
 }

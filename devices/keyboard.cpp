@@ -4,6 +4,7 @@
 
 #include "devices/backend.h"
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/process.h"
 
 namespace devices {
@@ -36,6 +37,7 @@ void CheckBreak() {
   buffer.clear();
   scanPending = false;
   WriteBreakReport();
+  NoteReason("interrupted");
   Halt(255);
 }
 

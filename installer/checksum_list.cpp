@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "devices/event_log.h"
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "installer/main_sequence.h"
@@ -48,6 +49,7 @@ bool ParseLine(std::string_view line, ListedFile& file) {
 }
 
 [[noreturn]] void ListFailed() {
+  devices::NoteReason("read-error");
   FatalError("Fehler beim Lesen der Datei "_cp + SourceDir + String(kListName));
 }
 

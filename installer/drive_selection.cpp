@@ -2,6 +2,7 @@
 #include <string>
 
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
@@ -152,6 +153,7 @@ void NotEnoughSpace() {
   WriteAt(10, 20, "Ihrer Festplatte und starten Sie das Installa-"_cp);
   WriteAt(10, 21, "tionsprogramm danach erneut."_cp);
   textui::ClearKeys();
+  devices::NoteReason("no-drive");
   LogFailure(
       "Das Installationsprogramm hat in Ihrem Rechner kein Festplattenlaufwerk mit genug "
       "freiem Speicher gefunden."_cp);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "devices/event_log.h"
 #include "devices/files.h"
@@ -39,14 +40,15 @@ int Start(int argc, char** argv) {
   // What the copy needs is there before the first screen, or the run does not start.
   reserve = std::malloc(kReserve);
   if (!reserve || !devices::ReserveFileBuffers(2)) {
+    devices::NoteReason("out-of-memory");
     std::fputs("installer: not enough memory for the installation\n", stderr);
-    devices::LogEvent("start refused (the reason is on standard error)");
+    devices::LogEvent("start refused: not enough memory for the installation");
     devices::LogResult(0);
     return 0;
   }
-  if (!devices::StartHost("installer", argv[0], screen)) {
-    devices::LogEvent("start refused (the reason is on standard error)");
-    devices::LogResult(0);
+  std::string error;
+  if (!devices::StartHost("installer", argv[0], screen, error)) {
+    installer::RefuseStart(error);
     return 0;
   }
   return -1;

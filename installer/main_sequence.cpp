@@ -1,6 +1,7 @@
 #include "installer/main_sequence.h"
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/mouse.h"
 #include "devices/process.h"
 #include "installer/steps.h"
@@ -35,6 +36,7 @@ void InstallerMain() {
   CopyInstallFiles();
   ShowCompletion();
   FinishRecord();
+  NoteOutcome(1, "installed");
   Halt(1);
 }
 
@@ -57,6 +59,7 @@ void FatalError(const String& message) {
 }
 
 void OutOfMemory() {
+  NoteReason("out-of-memory");
   FatalError("Speicherüberlauf - Programm angehalten"_cp);
 }
 

@@ -194,7 +194,10 @@ struct TerminalBackend final : Backend {
       WaitResult w = WaitForEvents(kInputFd, WakeFd(), timeout);
       if (w.woken || SignalsPending()) ActOnSignals();
       bool gotBytes = w.input && ReadInput();
-      if (w.hangup && !gotBytes) Halt(255);  // the terminal is gone
+      if (w.hangup && !gotBytes) {  // the terminal is gone
+        NoteReason("interrupted");
+        Halt(255);
+      }
       TakeDecoded();
       if (Deliver()) return;
       if (!wait) {
@@ -400,6 +403,7 @@ struct TerminalBackend final : Backend {
     SignalNotes notes = TakeSignalNotes();
     if (notes.terminate) {
       endingBySignal = true;
+      NoteReason("interrupted");
       Halt(255);
     }
     if (notes.interrupt) DeliverBreak();

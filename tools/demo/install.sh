@@ -242,6 +242,10 @@ fi
 # substitution, and only the installer's own line end is taken off.
 target=$(cat -- "$tmp/target" && echo x) || target=x
 target=${target%x}
+# With --log the installer names the log's file first ("log=DEV:INO"): not the target.
+case $target in
+  log=*"$nl"*) target=${target#*"$nl"} ;;
+esac
 case $target in
   *"$nl") target=${target%"$nl"} ;;
   *) target= ;;
