@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
+#include <new>
+
+#include "devices/fixed_queue.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -25,15 +27,17 @@ struct Stretch {
 XXH3_state_t state;
 bool readFailed = false;
 
-// Between the two threads. Made once and never destroyed: the thread waits on it for as long as
-// the process lives, also while the process ends.
+// Between the two threads. Made once in static storage and never destroyed: the thread waits on
+// it for as long as the process lives, also while the process ends. Nothing in it allocates, so
+// making it cannot fail before main.
 struct Shared {
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<Stretch> queue;  // waiting for the thread
-  bool busy = false;           // the thread is on a stretch
+  FixedQueue<Stretch, 2> queue;  // waiting for the thread
+  bool busy = false;             // the thread is on a stretch
 };
-Shared& shared = *new Shared;
+alignas(Shared) unsigned char sharedStorage[sizeof(Shared)];
+Shared& shared = *new (sharedStorage) Shared;
 pid_t threadOf = 0;  // the process the thread runs in: a forked child starts its own
 
 // Read by one thread at a time: the hashing thread, or the main one when there is none.
@@ -59,7 +63,7 @@ void* HashingThread(void*) {
   for (;;) {
     shared.changed.wait(held, [] { return !shared.queue.empty(); });
     Stretch s = shared.queue.front();
-    shared.queue.erase(shared.queue.begin());
+    shared.queue.pop_front();
     shared.busy = true;
     held.unlock();
     bool ok = HashStretch(s);
@@ -78,7 +82,6 @@ bool ThreadRunning() {
   triedIn = getpid();
   shared.queue.clear();
   shared.busy = false;
-  shared.queue.reserve(16);
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);

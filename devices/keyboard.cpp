@@ -1,10 +1,9 @@
 #include "devices/keyboard.h"
 
-#include <deque>
-
 #include "devices/backend.h"
 #include "devices/console.h"
 #include "devices/event_log.h"
+#include "devices/fixed_queue.h"
 #include "devices/process.h"
 
 namespace devices {
@@ -15,7 +14,7 @@ namespace {
 // pasted text in one go.
 constexpr std::size_t kBufferSize = 256;
 
-std::deque<Keystroke> buffer;
+FixedQueue<Keystroke, kBufferSize> buffer;
 bool scanPending = false;
 std::uint8_t pendingScan = 0;
 bool breakPending = false;
@@ -24,7 +23,7 @@ bool heldAbove = false;
 }  // namespace
 
 void DeliverKey(Keystroke key) {
-  if (buffer.size() < kBufferSize) buffer.push_back(key);
+  buffer.push_back(key);  // a full buffer drops the key, as the firmware does
 }
 
 void DeliverBreak() {

@@ -1,9 +1,9 @@
 #include "devices/mouse_driver.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "devices/backend.h"
+#include "devices/fixed_queue.h"
 #include "devices/keyboard.h"
 
 namespace devices {
@@ -20,7 +20,7 @@ struct DriverState {
   int x = 320, y = 96;  // pixels, multiples of 8
   std::uint8_t buttons = 0;
   // Every reported state is seen by at least one read, so a quick click is never lost.
-  std::deque<MouseEvent> events;
+  FixedQueue<MouseEvent, 1024> events;
 };
 
 DriverState driver;
@@ -81,7 +81,7 @@ MousePointer PointerState() {
 }
 
 void DeliverMouse(int column, int row, std::uint8_t buttons) {
-  if (driver.events.size() < 1024) driver.events.push_back(MouseEvent{column, row, buttons});
+  driver.events.push_back(MouseEvent{column, row, buttons});  // dropped when full
 }
 
 bool MouseEventsWaiting() {

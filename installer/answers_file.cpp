@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "devices/event_log.h"
+#include "installer/product.h"
 
 namespace installer {
 
@@ -35,9 +36,9 @@ std::string Quote(std::string_view s) {
   return devices::Quoted(s);
 }
 
-enum Key { kDrive, kExisting, kMissing, kKeys };
+enum Key { kDrive, kExisting, kMissing, kRequireChecksums, kKeys };
 constexpr std::array<std::string_view, kKeys> kKeyNames = {"drive", "existing-directory",
-                                                           "missing-source"};
+                                                           "missing-source", "require-checksums"};
 
 // Takes the value of one key; false with the reason.
 bool TakeValue(Key key, std::string_view value, AnswersFile& answers, std::string& why) {
@@ -64,6 +65,13 @@ bool TakeValue(Key key, std::string_view value, AnswersFile& answers, std::strin
         return true;
       }
       why = "missing-source " + Quote(value) + " is neither fail nor wait";
+      return false;
+    case kRequireChecksums:
+      if (v == "yes" || v == "no") {
+        answers.requireChecksums = v == "yes";
+        return true;
+      }
+      why = "require-checksums " + Quote(value) + " is neither yes nor no";
       return false;
     case kKeys:
       break;
@@ -99,7 +107,7 @@ bool ParseAnswers(std::string_view text, AnswersFile& answers, std::string& erro
     while (key < kKeys && kKeyNames[static_cast<std::size_t>(key)] != Lower(name)) ++key;
     if (key == kKeys)
       return fail(Quote(name) + " is no key of an answers file (drive, existing-directory, " +
-                  "missing-source)");
+                  "missing-source, require-checksums)");
     std::string keyName(kKeyNames[static_cast<std::size_t>(key)]);
     int& first = givenOn[static_cast<std::size_t>(key)];
     if (first != 0)
@@ -183,7 +191,8 @@ bool ReadAnswersFile(const std::string& path, AnswersFile& answers, std::string&
 }
 
 std::string AnswersText(std::optional<char> drive, std::optional<bool> installIntoExisting) {
-  std::string text = "# TAVOREN V3.0: the answers of a recorded installation\n";
+  std::string text =
+      "# " + devices::ToUtf8(Product.name) + ": the answers of a recorded installation\n";
   if (drive) text += std::string("drive = ") + *drive + "\n";
   if (installIntoExisting)
     text +=

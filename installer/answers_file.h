@@ -13,6 +13,7 @@ struct AnswersFile {
   std::optional<char> drive;          // drive: C to Z, upper case
   bool installIntoExisting = false;   // existing-directory: install (default cancel)
   bool waitForMissingSource = false;  // missing-source: wait (default fail)
+  bool requireChecksums = false;      // require-checksums: yes (default no)
 };
 
 // Reads the file's text; false with "line N: why" in 'error'.

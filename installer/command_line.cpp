@@ -31,6 +31,13 @@ the file is there. When the medium has the checksum list TAVOREN3.SUM (XXH128
 lines as xxh128sum writes them), each file is hashed as it is copied, and one
 that differs from its line, or a damaged list, is a read error.
 
+A medium may describe another product in PRODUKT.TXT beside the program
+("key = value" lines: product, directory, free-bytes, file rows, archive,
+start, copyright, help; see README). Its name, directory, threshold, files and
+start command then take the place of those above, and its checksum list is
+the first source's base name with .SUM. A mistake in it is refused at start,
+naming PRODUKT.TXT:LINE, with status 0.
+
 The terminal must have at least 80 x 25 cells; a smaller window shows a notice
 and keys do nothing until it is large enough. Keys: the arrows move the bar
 and Enter chooses; an item's highlighted letter chooses at once (the drive
@@ -69,6 +76,9 @@ Unattended installation (without these options nothing differs):
                                        read error of it; wait: the diskette
                                        prompt waits for a person (needs a
                                        terminal)
+                    require-checksums = no | yes
+                                       yes: a medium without TAVOREN3.SUM
+                                       is refused at start (default no)
                   A mistake in the file is refused at start. Nothing waits for
                   a person: a question the file leaves open ends the run with
                   status 0, keys typed are not read and F1 opens no help. With

@@ -42,15 +42,15 @@ void TellCaller() {
 }  // namespace
 
 void ShowCompletion() {
-  constexpr auto kStartCommand = "T3"_cp;
+  const String startCommand(Product.startCommand);
   OpenDialogWindow();
-  WriteAt(9, 14, "Das Programm TAVOREN V3.0 ist nun auf Ihrer"_cp);
+  WriteAt(9, 14, "Das Programm "_cp + Product.name + " ist nun auf Ihrer"_cp);
   WriteAt(9, 15, "Festplatte im Verzeichnis "_cp + TargetDir + " installiert."_cp);
   WriteAt(9, 17, "Zum Start geben Sie bitte folgende Befehle ein, die Sie"_cp);
   WriteAt(9, 18, "jeweils mit der Eingabetaste bestätigen:"_cp);
   WriteAt(9, 20, devices::Char(TargetDir[0]) + ":"_cp);
   WriteAt(9, 21, "CD "_cp + TargetDir.Tail(3));
-  WriteAt(9, 22, String(kStartCommand));
+  WriteAt(9, 22, startCommand);
   for (std::uint8_t row = 20; row <= 22; ++row) WriteAt(29, row, "<ENTER>"_cp);
   textui::ClearKeys();
   textui::WaitForOkay(61, 19);
@@ -59,7 +59,7 @@ void ShowCompletion() {
   RestorePlainScreen();
   devices::WriteLine("Installation war erfolgreich.\n"_cp);
   devices::Write("Zum Start '"_cp);
-  devices::Write(kStartCommand);
+  devices::Write(startCommand);
   devices::WriteLine("' eingeben und die Eingabetaste drücken."_cp);
   devices::WriteLine(
       "\nBitte warten Sie noch einige Sekunden, die Dateien werden nun entpackt..."_cp);

@@ -21,7 +21,6 @@ using textui::WriteAt;
 
 namespace {
 
-constexpr std::int32_t RequiredFreeBytes = 6000000;
 constexpr int kMaxDrives = 5;
 constexpr std::uint8_t kFirstHardDisk = 3;  // C:
 constexpr std::uint8_t kLastDrive = 26;     // Z:
@@ -42,8 +41,8 @@ void ShowWelcomeWindow() {
   textui::ShadowFlag = true;
   textui::OpenWindow(WelcomeWindowId, 7, 2, 71, 10, textui::kDoubleFrame);
   textui::UseWindowColours();
-  textui::WriteCentred(4, "Installationsprogramm für TAVOREN V3.0"_cp);
-  textui::WriteCentred(6, "Copyright (C) 1994 TAVOREN Software GmbH"_cp);
+  textui::WriteCentred(4, "Installationsprogramm für "_cp + Product.name);
+  if (!Product.copyright.empty()) textui::WriteCentred(6, String(Product.copyright));
   textui::WriteCentred(7, "Alle Rechte vorbehalten."_cp);
   textui::WriteCentred(8, "Nur zur Installation auf einem Rechner lizenziert."_cp);
 }
@@ -94,7 +93,7 @@ std::uint8_t ChooseDrive() {
 }
 
 void Confirm() {
-  WriteAt(9, 14, "Programm TAVOREN V3.0 wird installiert"_cp);
+  WriteAt(9, 14, "Programm "_cp + Product.name + " wird installiert"_cp);
   WriteAt(9, 16, "von : "_cp + SourceDir);
   WriteAt(9, 17, "nach: "_cp + TargetDir);
   WriteAt(9, 19, "Drücken Sie <I>, um die Installation zu"_cp);
@@ -112,7 +111,7 @@ DriveScan ScanForDrives() {
   std::uint8_t drive = kFirstHardDisk;
   for (;;) {
     std::int32_t free = devices::DiskFree(drive);
-    bool offered = free > RequiredFreeBytes;
+    bool offered = free > Product.requiredFreeBytes;
     scan.drives[static_cast<std::size_t>(scan.count++)] = ScannedDrive{drive, free, offered};
     if (offered) ++scan.offered;
     ++drive;
@@ -136,7 +135,7 @@ void SelectTargetDrive() {
   WriteAt(9, 15, devices::Repeat(' ', 12));
 
   TargetDrive = count == 1 ? lastFound : ChooseDrive();
-  TargetDir = devices::Char(DriveLetter(TargetDrive)) + ":\\T3"_cp;
+  TargetDir = devices::Char(DriveLetter(TargetDrive)) + ":\\"_cp + Product.directory;
   Confirm();
 }
 
@@ -147,7 +146,7 @@ void NotEnoughSpace() {
   WriteAt(10, 14, "plattenlaufwerk mit genug freiem Speicher gefunden."_cp);
   WriteAt(10, 16, "Um das Programm zu installieren benötigen Sie mindestens"_cp);
   WriteAt(10, 17,
-          devices::Decimal(RequiredFreeBytes / 1024) +
+          devices::Decimal(Product.requiredFreeBytes / 1024) +
               " Kilobyte freien Speicherplatz auf der Festplatte."_cp);
   WriteAt(10, 19, "Löschen Sie nicht mehr benötigte Dateien von"_cp);
   WriteAt(10, 20, "Ihrer Festplatte und starten Sie das Installa-"_cp);

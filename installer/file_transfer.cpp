@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -87,27 +88,21 @@ void NoticeBreak() {
   devices::CheckBreak();
 }
 
-// The checksum list's hash for a source, found by the source's name on the host; null when the
-// medium has no list or the list does not name it.
-const devices::Hash128* ListedHashOf(const String& sourceName) {
-  if (ChecksumList.empty()) return nullptr;
-  devices::Resolved source = devices::ResolvePath(SourceDir + sourceName);
-  if (source.failure != 0) return nullptr;
-  std::string_view path = source.hostPath;
-  return ListedHash(path.substr(path.rfind('/') + 1));
-}
-
-// What the log says of a file's check: none without a list.
+// What the log says of a file's check.
 const char* Checked(const devices::Hash128* expected) {
   if (expected) return "ok";
-  return ChecksumList.empty() ? nullptr : "not listed";
+  static std::string none;  // kept: the log line is written later
+  none = "none, the medium has no " + devices::ToUtf8(ChecksumListName());
+  return none.c_str();
 }
 
 // Whether the bytes hashed are those the list has for the file.
 bool HashMatches(const devices::Hash128& expected) {
   devices::Hash128 hash;
   if (devices::FinishHash(hash) && hash == expected) return true;
-  NoteFailureReason("its bytes differ from its line in TAVOREN3.SUM");
+  static std::string reason;  // kept: the log line is written later
+  reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+  NoteFailureReason(reason.c_str());
   return false;
 }
 
@@ -168,7 +163,6 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
 void CopyInstallFiles() {
   OpenDialogFrame();  // in the colours in force: the window colours of the steps before
   ShowOverallFrame();
-  ReadChecksumList();
   for (const InstallFile& row : InstallFiles) {
     CopyFile(row.sourceName, row.destName, row.diskName);
     if (row.overallAfter >= 0) ShowOverallBar(row.overallAfter);
@@ -188,7 +182,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   // into the target directory) must not be cut before it is read.
   devices::OpenToReplace(dest, destName, 1);
   if (devices::IOResult() != 0) WriteFailed(destName);
-  const devices::Hash128* expected = ListedHashOf(sourceName);
+  const devices::Hash128* expected = ListedHash(devices::ToUtf8(sourceName));
   if (devices::SameFile(source, dest)) {
     ShowFileLine(destName);
     ShowFileBar(1.0);

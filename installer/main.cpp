@@ -10,6 +10,7 @@
 #include "devices/terminal/host_start.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
+#include "installer/product_file.h"
 #include "installer/unattended.h"
 
 namespace {
@@ -38,8 +39,7 @@ int Start(int argc, char** argv) {
   bool terminal = screen != devices::ScreenChoice::kNone && devices::TerminalAvailable();
   if (!installer::PrepareOptions(options, terminal)) return 0;
   // What the copy needs is there before the first screen, or the run does not start.
-  reserve = std::malloc(kReserve);
-  if (!reserve || !devices::ReserveFileBuffers(2)) {
+  if (!devices::ReserveFileBuffers(2)) {
     devices::NoteReason("out-of-memory");
     std::fputs("installer: not enough memory for the installation\n", stderr);
     devices::LogEvent("start refused: not enough memory for the installation");
@@ -57,6 +57,12 @@ int Start(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First: when even this fails, so would the exception that reports any later failure.
+  reserve = std::malloc(kReserve);
+  if (!reserve) {
+    std::fputs("installer: not enough memory to start\n", stderr);
+    return 0;
+  }
   try {
     if (int status = Start(argc, argv); status >= 0) return status;
   } catch (const std::bad_alloc&) {
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    installer::StartProduct();
     installer::StartAnswers();
     installer::InstallerMain();
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include "devices/event_log.h"
 #include "devices/mouse.h"
 #include "devices/process.h"
+#include "installer/checksum_list.h"
 #include "installer/steps.h"
 #include "installer/unattended.h"
 #include "textui/screen.h"
@@ -17,20 +18,15 @@ std::uint8_t TargetDrive = 0;
 Text<79> TargetDir;
 bool TargetHeldElsewhere = false;
 
-const std::array<InstallFile, 5> InstallFiles = {{
-    {"TAVOREN3.001"_cp, "FILE1.EXE"_cp, "TAVOREN Disk 2"_cp, 0.25},
-    {"TAVOREN3.002"_cp, "FILE2.EXE"_cp, "TAVOREN Disk 1"_cp, 0.5},
-    {"TAVOREN3.003"_cp, "FILE3.EXE"_cp, "TAVOREN Disk 1"_cp, 0.75},
-    {"TAVOREN3.004"_cp, "FILE4.EXE"_cp, "TAVOREN Disk 1"_cp, 1.0},
-    {"BESTELL.DOC"_cp, "BESTELL.DOC"_cp, "TAVOREN Disk 1"_cp, -1.0},
-}};
-
 void InstallerMain() {
   RunTimeStart();
   ConsoleStart();
   MouseInit();
+  // Judged before anything is drawn or written on the target.
+  ReadChecksumList(ChecksumsRequired());
   // The display-adapter detection needs no start-up of its own: InitTextUI asks it.
   textui::InitTextUI();
+  ReportDamagedList();
   SelectTargetDrive();
   EnterTargetDir();
   CopyInstallFiles();

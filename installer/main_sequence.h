@@ -1,10 +1,11 @@
-// The installer's spine: start-up order, the steps, the globals and file table, the ways out.
+// The installer's spine: start-up order, the steps, the globals, the ways out. The file table
+// is the product's (product.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "devices/text.h"
+#include "installer/product.h"
 
 namespace installer {
 
@@ -19,13 +20,6 @@ extern devices::Text<79> TargetDir;
 // Another process (another installer) holds the target directory: nothing is copied into it.
 extern bool TargetHeldElsewhere;
 
-struct InstallFile {
-  devices::Text<12> sourceName;
-  devices::Text<12> destName;
-  devices::Text<14> diskName;
-  double overallAfter;  // fill of the overall bar once copied; negative: unchanged
-};
-extern const std::array<InstallFile, 5> InstallFiles;
 
 // The process entry; never returns.
 [[noreturn]] void InstallerMain();

@@ -131,8 +131,8 @@ void StartAnswers() {
   devices::NoteReason(nullptr);
   devices::String medium = devices::ProgramPath();
   while (!medium.empty() && medium[medium.size() - 1] != '\\') medium.Cut(medium.size() - 1);
-  devices::LogEvent("start installer " PROGRAM_VERSION " (TAVOREN V3.0) medium " +
-                    devices::LogText(medium) +
+  devices::LogEvent("start installer " PROGRAM_VERSION " (" + devices::ToUtf8(Product.name) +
+                    ") medium " + devices::LogText(medium) +
                     " host=" + devices::Quoted(devices::ResolvePath(medium).hostPath) +
                     "; answers " + (run.answered ? "from the answers file" : "from a person") +
                     "; screen " + (run.terminal ? "on the terminal" : "none"));
@@ -166,6 +166,10 @@ void StartAnswers() {
 
 bool MissingSourceFails() {
   return run.answered && !run.answers.waitForMissingSource;
+}
+
+bool ChecksumsRequired() {
+  return run.answered && run.answers.requireChecksums;
 }
 
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {

@@ -29,6 +29,8 @@ void StartAnswers();
 // Whether a source that cannot be opened is a read error at once (an answered run that
 // does not wait for a diskette to be inserted).
 bool MissingSourceFails();
+// Whether the answers refuse a medium without a checksum list.
+bool ChecksumsRequired();
 
 // Notes of the steps, for the log and the record.
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered);

@@ -43,7 +43,14 @@ TEST(AnswersFileTest, GoodFilesGiveTheirAnswers) {
     EXPECT_EQ(a.drive, c.drive) << c.text;
     EXPECT_EQ(a.installIntoExisting, c.install) << c.text;
     EXPECT_EQ(a.waitForMissingSource, c.wait) << c.text;
+    EXPECT_FALSE(a.requireChecksums) << c.text << ": the default";
   }
+  AnswersFile a;
+  std::string error;
+  ASSERT_TRUE(ParseAnswers("require-checksums = YES\n", a, error)) << error;
+  EXPECT_TRUE(a.requireChecksums);
+  ASSERT_TRUE(ParseAnswers("require-checksums = no\n", a, error)) << error;
+  EXPECT_FALSE(a.requireChecksums);
 }
 
 struct BadCase {
@@ -55,7 +62,7 @@ TEST(AnswersFileTest, BadFilesAreRefusedWithTheLineAndWhy) {
   const BadCase cases[] = {
       {"drvie = D\n",
        "line 1: \"drvie\" is no key of an answers file (drive, existing-directory, "
-       "missing-source)"},
+       "missing-source, require-checksums)"},
       {"# fine\n\ndrive = D\ndrive = E\n", "line 4: drive is given twice (first on line 3)"},
       {"drive = D\nDRIVE = D\n", "line 2: drive is given twice (first on line 1)"},
       {"drive = A\n", "line 1: drive \"A\" is no hard-disk drive: a letter from C to Z"},
@@ -66,10 +73,11 @@ TEST(AnswersFileTest, BadFilesAreRefusedWithTheLineAndWhy) {
       {"\nexisting-directory = yes\n",
        "line 2: existing-directory \"yes\" is neither install nor cancel"},
       {"missing-source = retry\n", "line 1: missing-source \"retry\" is neither fail nor wait"},
+      {"require-checksums = true\n", "line 1: require-checksums \"true\" is neither yes nor no"},
       {"drive D\n", "line 1: \"drive D\" is not of the form key = value"},
       {"= D\n",
        "line 1: \"\" is no key of an answers file (drive, existing-directory, "
-       "missing-source)"},
+       "missing-source, require-checksums)"},
       {"drive = D = E\n", "line 1: drive \"D = E\" is no hard-disk drive: a letter from C to Z"},
   };
   for (const BadCase& c : cases) {
@@ -88,7 +96,7 @@ TEST(AnswersFileTest, TheFileNamesItselfInItsMessages) {
   EXPECT_FALSE(installer::ReadAnswersFile((dir / "bad.txt").string(), a, error));
   EXPECT_EQ(error, (dir / "bad.txt").string() +
                        ":2: \"existing\" is no key of an answers file (drive, "
-                       "existing-directory, missing-source)");
+                       "existing-directory, missing-source, require-checksums)");
   EXPECT_FALSE(installer::ReadAnswersFile((dir / "none.txt").string(), a, error));
   EXPECT_EQ(error, (dir / "none.txt").string() + ": cannot be read: No such file or directory");
   EXPECT_FALSE(installer::ReadAnswersFile(dir.path.string(), a, error));

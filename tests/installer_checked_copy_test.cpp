@@ -2,6 +2,7 @@
 // differing file a read error of that source, a damaged list a read error of the list.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -99,54 +100,144 @@ TEST_F(CheckedCopyTest, ASourceThatDiffersFromItsLineIsAReadErrorOfIt) {
   }
 }
 
-// A list that is damaged or cannot be read ends the copy step before any file is copied.
-TEST_F(CheckedCopyTest, ADamagedOrUnreadableListIsAReadErrorOfTheList) {
+// A list that is damaged, cannot be read, or has no line for a file the installer copies is
+// reported at start: nothing is drawn before it, nothing is written on a disk.
+TEST_F(CheckedCopyTest, ADamagedOrUnreadableListIsAReadErrorOfTheListAtStart) {
   const std::string line = list.substr(0, list.find('\n') + 1);
+  std::string withoutFourth, tooLong = list;
+  for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
+    end = list.find('\n', at);
+    std::string l = list.substr(at, end - at + 1);
+    if (l.find("TAVOREN3.004") == std::string::npos) withoutFourth += l;
+  }
+  for (int i = 0; tooLong.size() <= (1 << 20); ++i)
+    tooLong += scenario::ChecksumLine("", "OTHER" + std::to_string(i) + ".TXT");
   struct Case {
     const char* what;
     std::string text;
   } cases[] = {
       {"CR LF", line.substr(0, line.size() - 1) + "\r\n"},
       {"a name given twice", list + line},
+      {"a name given twice, in another case", list + scenario::ChecksumLine("", "Tavoren3.001")},
       {"an XXH64 line", line.substr(16)},
       {"empty", ""},
       {"not a list at all", "Bestellformular\n"},
+      {"no line for TAVOREN3.004", withoutFourth},
+      {"sound lines, but more than 1 MiB of them", tooLong},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SetUp();
     WriteList(c.text);
-    ExpectReport(InstallUntilReport(), "Fehler beim Lesen der Datei A:\\TAVOREN3.SUM");
-    EXPECT_FALSE(fs::exists(t3 / "FILE1.EXE")) << c.what;
+    ExpectReport(harness::Run([] { installer::InstallerMain(); }),
+                 "Fehler beim Lesen der Datei A:\\TAVOREN3.SUM");
+    EXPECT_FALSE(fs::exists(t3)) << "made before the list was judged";
     TearDown();
-    fs::remove_all(t3);
   }
   SetUp();
   fs::remove(medium.a / "TAVOREN3.SUM");
   fs::create_directory(medium.a / "TAVOREN3.SUM");
-  ExpectReport(InstallUntilReport(), "Fehler beim Lesen der Datei A:\\TAVOREN3.SUM");
+  ExpectReport(harness::Run([] { installer::InstallerMain(); }),
+               "Fehler beim Lesen der Datei A:\\TAVOREN3.SUM");
+  EXPECT_FALSE(fs::exists(t3));
 }
 
-// Lines for other files are ignored, and a file without a line is copied unchecked; without a
-// list nothing is checked at all.
-TEST_F(CheckedCopyTest, AFileTheListDoesNotNameIsCopiedUnchecked) {
-  std::string changed = harness::ReadFile(medium.a / "TAVOREN3.004");
-  changed[0] ^= 1;
-  harness::WriteFile(medium.a / "TAVOREN3.004", changed);
-  std::string kept;
-  for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
-    end = list.find('\n', at);
-    std::string l = list.substr(at, end - at + 1);
-    if (l.find("TAVOREN3.004") == std::string::npos) kept += l;
+// The lines name the files as the installer finds them: case does not matter (a medium copied
+// with lower-case names), a leading ./ is dropped (xxh128sum ./*), and xxh128sum --tag's lines
+// are read. A changed archive is found in each; unchanged, each installs.
+TEST_F(CheckedCopyTest, NamesAreMatchedAsTheInstallerFindsTheFiles) {
+  struct Case {
+    const char* what;
+    bool lowerCaseMedium;
+    std::string (*line)(const std::string& bytes, const std::string& name);
+  } cases[] = {
+      {"lower-case names on the medium and in the list", true, scenario::ChecksumLine},
+      {"lower-case names on the medium, upper case in the list", true,
+       [](const std::string& bytes, const std::string& name) {
+         std::string upper = name;
+         for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
+         return scenario::ChecksumLine(bytes, upper);
+       }},
+      {"./ before each name", false,
+       [](const std::string& bytes, const std::string& name) {
+         return scenario::ChecksumLine(bytes, "./" + name);
+       }},
+      {"the BSD form", false,
+       [](const std::string& bytes, const std::string& name) {
+         std::string l = scenario::ChecksumLine(bytes, name);
+         return "XXH128 (" + name + ") = " + l.substr(0, 32) + "\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (changed ? ", TAVOREN3.003 changed" : ""));
+      SetUp();
+      std::string text;
+      for (const char* source : scenario::kSources) {
+        std::string name = source;
+        if (c.lowerCaseMedium) {
+          for (char& ch : name) ch = static_cast<char>(std::tolower(ch));
+          fs::rename(medium.a / source, medium.a / name);
+        }
+        text += c.line(harness::ReadFile(medium.a / name), name);
+      }
+      WriteList(text);
+      fs::path third = medium.a / (c.lowerCaseMedium ? "tavoren3.003" : "TAVOREN3.003");
+      if (changed) {
+        std::string bytes = harness::ReadFile(third);
+        bytes[100] ^= 1;
+        harness::WriteFile(third, bytes);
+        ExpectReport(InstallUntilReport(), "Fehler beim Lesen der Datei A:\\TAVOREN3.003");
+      } else {
+        EXPECT_EQ(Install().status, 1);
+      }
+      TearDown();
+      fs::remove_all(t3);
+    }
   }
-  WriteList(kept + scenario::ChecksumLine("x", "OTHER.TXT"));
+}
+
+// Lines for files the installer does not use are no concern of its own; without a list nothing
+// is checked at all.
+TEST_F(CheckedCopyTest, LinesForOtherFilesAreIgnoredAndAMediumWithoutAListInstallsUnchecked) {
+  WriteList(list + scenario::ChecksumLine("x", "OTHER.TXT") +
+            scenario::ChecksumLine("y", "sub/TAVOREN3.001"));
   EXPECT_EQ(Install().status, 1);
   medium.ExpectCopied(t3);
 
   fs::remove_all(t3);
   SetUp();
+  std::string changed = harness::ReadFile(medium.a / "TAVOREN3.004");
+  changed[0] ^= 1;
   harness::WriteFile(medium.a / "TAVOREN3.004", changed);
   fs::remove(medium.a / "TAVOREN3.SUM");
   EXPECT_EQ(Install().status, 1);
+  fs::remove_all(t3);
+  SetUp();
+  fs::remove(medium.a / "TAVOREN3.SUM");
+  fs::create_symlink(medium.a / "NOWHERE", medium.a / "TAVOREN3.SUM");
+  EXPECT_EQ(Install().status, 1) << "a dangling link is no list";
+}
+
+// The help files' lines are checked before the first screen: one that differs refuses the run.
+TEST_F(CheckedCopyTest, AHelpFileThatDiffersFromItsLineRefusesTheRun) {
+  harness::WriteFile(medium.a / "HELP.HIX", "index");
+  harness::WriteFile(medium.a / "help.hlp", "topics");
+  WriteList(list + scenario::ChecksumLine("index", "HELP.HIX") +
+            scenario::ChecksumLine("topics", "help.hlp"));
+  EXPECT_EQ(Install().status, 1);
+  fs::remove_all(t3);
+
+  SetUp();
+  harness::WriteFile(medium.a / "HELP.HIX", "index");
+  harness::WriteFile(medium.a / "help.hlp", "topics, changed");
+  WriteList(list + scenario::ChecksumLine("index", "HELP.HIX") +
+            scenario::ChecksumLine("topics", "help.hlp"));
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Row(1), harness::Pad("")) << "nothing drawn";
+  EXPECT_FALSE(fs::exists(t3));
 }
 
 // The medium copied into C:\T3 and installed from there: a source that is its own

@@ -85,7 +85,15 @@ TEST_F(ChecksumListTest, ReadsTheLinesXxh128sumReadsAsXxh128) {
       {"the name given twice", a + "  A\n" + a + "  A\n", false, 0},
       {"an empty line", "\n" + a + "  A\n", false, 0},
       {"a last line without its end", a + "  A", false, 0},
-      {"the BSD form", "XXH128 (A) = " + a + "\n", false, 0},
+      {"the BSD form", "XXH128 (A) = " + a + "\n", true, 0},
+      {"the BSD form, upper-case digits", "XXH128 (A) = " + Upper(a) + "\n", true, 0},
+      {"./ before the name", a + "  ./A\n", true, 0},
+      {"both forms", a + "  A\nXXH128 (B) = " + b + "\n", true, 0},
+      {"the BSD form of XXH64", "XXH64 (A) = " + a64 + "\n", false, 0},
+      {"the BSD form with 16 digits", "XXH128 (A) = " + a64 + "\n", false, 1},
+      {"the BSD form without its spaces", "XXH128 (A)=" + a + "\n", false, 1},
+      {"names that differ only in case", a + "  A\n" + a + "  a\n", false, 1},
+      {"one space before a longer name", a + " AB\n", false, 1},
       {"CR LF", a + "  A\r\n", false, 1},
       {"one space", a + " A\n", false, 1},
       {"33 digits", a + "0  A\n", false, 1},
@@ -95,20 +103,28 @@ TEST_F(ChecksumListTest, ReadsTheLinesXxh128sumReadsAsXxh128) {
   for (const Case& c : cases) {
     harness::WriteFile(dir / "LIST", c.list);
     std::vector<installer::ListedFile> files;
-    EXPECT_EQ(installer::ParseChecksumList(c.list, files), c.parsed) << c.what;
+    EXPECT_EQ(static_cast<bool>(installer::ParseChecksumList(c.list, files)), c.parsed) << c.what;
     EXPECT_EQ(ToolCheck(dir.path), c.tool) << c.what << ": xxh128sum -c";
   }
 }
 
+// The names as the installer finds its files: a leading ./ dropped, case ignored. The hash
+// of upper-case digits is the one xxh128sum printed in lower case.
 TEST_F(ChecksumListTest, TakesEachLinesNameAndHash) {
   std::vector<installer::ListedFile> files;
-  ASSERT_TRUE(installer::ParseChecksumList(a + "  A\n" + Upper(b) + " * B x\n", files));
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_TRUE(installer::ParseChecksumList(
+      Upper(a) + "  ./A\n" + b + " * B x\nXXH128 (C (1)) = " + b + "\n", files));
+  ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "A");
   EXPECT_EQ(files[1].name, " B x") << "everything after the star, spaces too";
+  EXPECT_EQ(files[2].name, "C (1)") << "up to the last \") = \"";
+  EXPECT_EQ(files[2].line, 3);
+  EXPECT_TRUE(files[2].hash == files[1].hash);
   installer::ChecksumList = files;
   const devices::Hash128* hash = installer::ListedHash("A");
   ASSERT_NE(hash, nullptr);
+  EXPECT_EQ(installer::ListedHash("a"), hash) << "names compare without regard to case";
+  EXPECT_EQ(installer::ListedHash("./A"), nullptr);
   devices::File file;
   harness::Boot();
   harness::MapDrives("C=" + dir.path.string(), "", (dir / "A").string(), dir.path.string());
@@ -118,9 +134,32 @@ TEST_F(ChecksumListTest, TakesEachLinesNameAndHash) {
   devices::HashFileBytes(file, 0, 5);
   devices::Hash128 got;
   ASSERT_TRUE(devices::FinishHash(got));
-  EXPECT_TRUE(got == *hash) << "the hash xxh128sum printed";
-  EXPECT_EQ(installer::ListedHash("a"), nullptr) << "names compare byte for byte";
+  EXPECT_TRUE(got == *hash) << "the hash xxh128sum printed, read from upper-case digits";
   installer::ChecksumList.clear();
+}
+
+// The log names the first line that is wrong, and why.
+TEST_F(ChecksumListTest, ADamagedListNamesItsLineAndWhy) {
+  struct Case {
+    std::string list;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"", 0, "it has no lines"},
+      {a + "  A\n" + a + "  A", 2, "line 2: the last line has no line end"},
+      {a + "  A\r\n", 1, "line 1: a CR in the line"},
+      {a + "  A\n\n", 2, "line 2: not an XXH128 line (32 hex digits, two spaces, the name)"},
+      {a + "  A\n" + b + "  B\n" + b + "  ./a\n", 3,
+       "line 3: names the file of line 1 again (names are compared without regard to case)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<installer::ListedFile> files;
+    installer::ListReading r = installer::ParseChecksumList(c.list, files);
+    EXPECT_FALSE(r.sound) << c.reason;
+    EXPECT_EQ(r.line, c.line) << c.reason;
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_TRUE(files.empty()) << c.reason;
+  }
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ std::string Describe(const std::vector<InputEvent>& events) {
       std::snprintf(buf, sizeof buf, "key(%u,0x%02X) ", e.key.character, e.key.scan);
     else if (e.kind == Kind::kMouse)
       std::snprintf(buf, sizeof buf, "mouse(%d,%d,%u) ", e.column, e.row, e.buttons);
-    else
+    else if (e.kind == Kind::kBreak)
       std::snprintf(buf, sizeof buf, "break ");
+    else
+      std::snprintf(buf, sizeof buf, "suspend ");
     s += buf;
   }
   return s;
@@ -400,6 +402,39 @@ TEST(TerminfoKeys, AnEscBeforeADescriptionStringIsAlt) {
   InputDecoder d;
   d.keys = {{"\x1bXY", Keystroke{0, 0x3F}}, {"\x1b[7~", Keystroke{0, 0x47}}};
   EXPECT_EQ(Describe(Decode("\x1b\x1bXY\x1b\x1b[7~", d)), Describe({Ext(0x6C), Ext(0x97)}));
+}
+
+// The interrupt and suspend characters act on their own; inside a key string of the
+// description they are part of the key (ms-vt100's Ctrl+F1 is Esc ^C Esc 1).
+TEST(TerminfoKeys, ControlCharactersInsideAKeyStringArePartOfTheKey) {
+  InputDecoder d;
+  d.suspend = 0x1A;
+  d.keys = {{"\x1b\x03\x1b"
+             "1",
+             Keystroke{0, 0x5E}},
+            {"\x1b\x1a", Keystroke{0, 0x3F}}};
+  EXPECT_EQ(
+      Describe(Decode("\x1b\x03\x1b"
+                      "1a\x03\x1b\x1a\x1a",
+                      d)),
+      Describe({Ext(0x5E), Key('a'), Break(), Ext(0x3F), InputEvent{Kind::kSuspend, {}, 0, 0, 0}}));
+  // Split, the key string waits for its rest; cut short, after the wait, it is Ctrl-C.
+  std::vector<InputEvent> out;
+  Feed(d, "\x1b\x03", kT0, out);
+  EXPECT_TRUE(out.empty());
+  Feed(d,
+       "\x1b"
+       "1",
+       kT0 + 20ms, out);
+  EXPECT_EQ(Describe(out), Describe({Ext(0x5E)}));
+  out.clear();
+  Feed(d, "\x1b\x03", kT0 + 1s, out);
+  Tick(d, kT0 + 1s + devices::terminal::kEscapeWait, out);
+  EXPECT_EQ(Describe(out), Describe({Break()}));
+  // Where the interrupt is another character, that one is Ctrl-Break and 0x03 is Ctrl+C.
+  InputDecoder other;
+  other.interrupt = 0x07;
+  EXPECT_EQ(Describe(Decode("\x07\x03", other)), Describe({Break(), Key(3, 0x2E)}));
 }
 
 TEST(MouseReports, SgrPressDragRelease) {

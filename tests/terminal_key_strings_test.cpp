@@ -131,6 +131,15 @@ TEST_F(KeyStrings, EachDescriptionsStringsGiveItsOwnKeys) {
       {"linux", "\x1b[25~\x1b[[A", {Ext(scan::ShiftF(3)), Ext(scan::kF1)}},
       // Alt as an Esc before one of the description's own strings.
       {"putty-sco", "\x1b\x1b[M", {Ext(scan::AltF(1))}},
+      // Ctrl+F1 of the ms-vt entries holds the interrupt character.
+      {"ms-vt100+",
+       "\x1b\x03\x1b"
+       "1\x1b\x03\x1b@",
+       {Ext(scan::CtrlF(1)), Ext(scan::CtrlF(12))}},
+      {"ms-vt-utf8",
+       "\x1b\x03\x1b"
+       "5",
+       {Ext(scan::CtrlF(5))}},
   };
   for (const LayoutCase& c : cases)
     EXPECT_EQ(Describe(Decode(DecoderFor(c.term), c.bytes)), Describe(c.events))

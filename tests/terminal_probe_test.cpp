@@ -433,6 +433,21 @@ TEST_F(FakeTerminal, TheAnswerDecidesTheMouseWhereTheDescriptionIsSilent) {
   }
 }
 
+// The interrupt character inside a key string is part of the key (ms-vt's Ctrl+F1); alone it
+// still ends the program as Ctrl-Break.
+TEST_F(FakeTerminal, AKeyStringThatHoldsTheInterruptCharacterIsOneKey) {
+  Start(Environment("ms-vt-utf8"));
+  ASSERT_TRUE(ReadUntil(kQuery));
+  Type(kUtf8Answer);
+  ASSERT_TRUE(ReadUntil("Testprogramm"));
+  Type(
+      "\x1b\x03\x1b"
+      "1");
+  ASSERT_TRUE(ReadUntil("K1=0,94")) << "Ctrl+F1";
+  Type("\x03");
+  EXPECT_EQ(ExitStatus(), 255);
+}
+
 // The program ends before the answer comes: it waits for it and reads it, so that the shell
 // does not get it as typed.
 TEST_F(FakeTerminal, AnAnswerOutstandingAtTheEndIsRead) {

@@ -190,40 +190,54 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
 
 TEST(UnattendedTest, TheLogTellsEachFilesCheckAgainstTheChecksumList) {
   struct Case {
+    int listed;                     // the sources the list has lines for; -1: no list
     bool wrongThird;                // the list's line for TAVOREN3.003 has other bytes' hash
     bool damaged;                   // and a line that is none
     std::vector<std::string> tail;  // the log's last lines, ms taken out
   } cases[] = {
-      {false,
+      {5,
        false,
-       {"copied A:\\TAVOREN3.003 to C:\\T3\\FILE3.EXE bytes=0 ms= checksum=ok",
-        "copied A:\\TAVOREN3.004 to C:\\T3\\FILE4.EXE bytes=7000 ms= checksum=ok",
-        "copied A:\\BESTELL.DOC to C:\\T3\\BESTELL.DOC bytes=1753 ms= checksum=not listed",
+       false,
+       {"copied A:\\TAVOREN3.004 to C:\\T3\\FILE4.EXE bytes=7000 ms= checksum=ok",
+        "copied A:\\BESTELL.DOC to C:\\T3\\BESTELL.DOC bytes=1753 ms= checksum=ok",
         "question completion answer=okay by=answers", "result status=1 installed"}},
-      {true,
+      {-1,
+       false,
+       false,
+       {"copied A:\\BESTELL.DOC to C:\\T3\\BESTELL.DOC bytes=1753 ms= checksum=none, the "
+        "medium has no TAVOREN3.SUM",
+        "question completion answer=okay by=answers", "result status=1 installed"}},
+      {5,
+       true,
        false,
        {"copied A:\\TAVOREN3.002 to C:\\T3\\FILE2.EXE bytes=2048 ms= checksum=ok",
-        "failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.003\" reason=\"its bytes differ "
-        "from its line in TAVOREN3.SUM\"",
+        "failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.003\" reason=\"its bytes differ from "
+        "its line in TAVOREN3.SUM\"",
         "result status=0 not installed reason=read-error"}},
-      {false,
+      {5,
+       false,
        true,
-       {"target C:\\T3 created host=\"\"",  // (host path checked elsewhere)
-        "failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.SUM\" reason=\"the checksum list "
-        "is damaged\"",
+       {"failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.SUM\" reason=\"the checksum list is "
+        "damaged: line 6: not an XXH128 line (32 hex digits, two spaces, the name)\"",
+        "result status=0 not installed reason=read-error"}},
+      {4,
+       false,
+       false,
+       {"failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.SUM\" reason=\"the checksum list is "
+        "damaged: it has no line for BESTELL.DOC\"",
         "result status=0 not installed reason=read-error"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail.back());
+    SCOPED_TRACE(c.tail.front());
     Unattended run("C", "C=9000000");
     std::string list;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < c.listed; ++i) {
       std::string bytes = harness::ReadFile(run.medium.a / scenario::kSources[i]);
       if (i == 2 && c.wrongThird) bytes = "other bytes";
       list += scenario::ChecksumLine(bytes, scenario::kSources[i]);
     }
     if (c.damaged) list += "not a line\n";
-    harness::WriteFile(run.medium.a / "TAVOREN3.SUM", list);
+    if (c.listed >= 0) harness::WriteFile(run.medium.a / "TAVOREN3.SUM", list);
     ASSERT_TRUE(run.Prepare(""));
     run.Install();
     std::vector<std::string> events = run.Events();
@@ -588,6 +602,37 @@ TEST(UnattendedTest, TheOutputDescriptorNamesTheLogFileAccepted) {
   ASSERT_EQ(stat(run.log.c_str(), &st), 0);
   EXPECT_EQ(std::string(buffer),
             "log=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// require-checksums = yes refuses a medium without a list before anything is drawn or written;
+// a medium with one installs, checked.
+TEST(UnattendedTest, RequiredChecksumsRefuseAMediumWithoutAList) {
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "a list" : "no list");
+    Unattended run("C", "C=9000000");
+    if (listed) {
+      std::string list;
+      for (const char* source : scenario::kSources)
+        list += scenario::ChecksumLine(harness::ReadFile(run.medium.a / source), source);
+      harness::WriteFile(run.medium.a / "TAVOREN3.SUM", list);
+    }
+    ASSERT_TRUE(run.Prepare("require-checksums = yes\n"));
+    auto r = run.Install();
+    EXPECT_EQ(r.status, listed ? 1 : 0);
+    EXPECT_EQ(fs::exists(run.medium.Drive('C') / "T3"), listed);
+    std::vector<std::string> events = run.Events();
+    ASSERT_GE(events.size(), 2u);
+    if (!listed) {
+      EXPECT_EQ(events[events.size() - 2],
+                "start refused: \"the medium has no checksum list A:\\\\TAVOREN3.SUM, and the "
+                "answers require one (require-checksums = yes)\"");
+      EXPECT_EQ(events.back(), "result status=0 not installed reason=refused");
+    }
+  }
 }
 
 }  // namespace

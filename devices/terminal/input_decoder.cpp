@@ -191,6 +191,7 @@ struct Output {
 
   void Key(Keystroke k) { out.push_back({InputEvent::Kind::kKey, k, 0, 0, 0}); }
   void Break() { out.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0}); }
+  void Suspend() { out.push_back({InputEvent::Kind::kSuspend, {}, 0, 0, 0}); }
   void Press(int special, int mods) {
     if (special != key::kNone && mods >= 0) Key(DosKey(special, mods | prefixMods));
   }
@@ -241,9 +242,21 @@ void TypedCharacter(Output& o, char32_t cp) {
 
 Step TypedText(Output& o, std::string_view s, bool final) {
   auto b = static_cast<unsigned char>(s[0]);
+  if (b == o.d.interrupt) {
+    o.Break();
+    return Used(1);
+  }
+  if (b == o.d.suspend) {
+    o.Suspend();
+    return Used(1);
+  }
   switch (b) {
     case 0x03:
-      o.Break();
+      // Raw mode leaves 0x03 to us: Ctrl-Break unless the interrupt is another character.
+      if (o.d.interrupt >= 0)
+        o.Key({3, scan::kLetters['C' - 'A']});
+      else
+        o.Break();
       return Used(1);
     case 0x0D:
       o.Key(kEnterKey);

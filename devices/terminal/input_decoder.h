@@ -1,5 +1,6 @@
 // Turns the bytes that come from the terminal, and the passing of time, into keystrokes,
-// mouse events and Ctrl-C. Needs no terminal: it is fed bytes and the time they came.
+// mouse events, Ctrl-C and the suspend character. Needs no terminal: it is fed bytes and the time
+// they came.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds kEscapeWait{100};
 
 struct InputEvent {
-  enum class Kind { kKey, kMouse, kBreak } kind = Kind::kKey;
+  enum class Kind { kKey, kMouse, kBreak, kSuspend } kind = Kind::kKey;
   Keystroke key;
   int column = 0, row = 0;   // kMouse: the cell, from 1, inside the 80x25 screen
   std::uint8_t buttons = 0;  // kMouse: bit 0 left, bit 1 right
@@ -38,6 +39,10 @@ struct KeyString {
 struct InputDecoder {
   CodeSet codeSet = CodeSet::kUtf8;  // of typed text
   std::chrono::milliseconds escapeWait = kEscapeWait;
+  // The terminal's interrupt (Ctrl-Break) and suspend characters, -1 where switched off. Inside
+  // a key string they are part of the key; where the interrupt is another character, 0x03 is
+  // the Ctrl+C keystroke.
+  int interrupt = 0x03, suspend = -1;
   // Key strings of the terminal's description, tried before the xterm and VT sequences: each
   // is read as one key.
   std::vector<KeyString> keys;

@@ -43,10 +43,6 @@ constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
 constexpr std::string_view kAllMotionOff = "\x1b[?1003l\x1b[?1000h\x1b[?1002h";
 constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 
-// The keyboard's Ctrl+C keystroke (character 3 on the C key), for a Ctrl+C that is not the
-// terminal's interrupt character.
-constexpr Keystroke kCtrlCKey{3, scan::kLetters['C' - 'A']};
-
 // Screen output with the signals that write to the terminal held. A stalled terminal is
 // waited for with those signals let through, so that a termination request still ends the
 // program; the output is given up then.
@@ -111,7 +107,6 @@ struct TerminalBackend final : Backend {
   int tailHeight = -1;
   bool allMotion = false;
   ControlCharacters control;
-  bool suspendTyped = false;
   bool endingBySignal = false;
   // What the prepared last words were made from.
   bool lastWordsReady = false;
@@ -320,10 +315,6 @@ struct TerminalBackend final : Backend {
       FeedBytes(std::string_view(buffer, static_cast<std::size_t>(n)));
       if (static_cast<std::size_t>(n) < sizeof buffer) break;
     }
-    if (suspendTyped) {
-      suspendTyped = false;
-      Suspend();
-    }
     return any;
   }
 
@@ -340,25 +331,10 @@ struct TerminalBackend final : Backend {
     if (!probe.outstanding && probe.primaryAnswered && !probeApplied) ApplyProbe();
   }
 
-  // The terminal's interrupt and suspend characters act here (raw mode turned the
-  // terminal's own handling off); everything else goes to the decoder.
+  // The terminal's interrupt and suspend characters are the decoder's to find (raw mode turned
+  // the terminal's own handling off), so that a key string that holds one stays one key.
   void FeedTyped(std::string_view bytes, Clock::time_point now) {
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      int b = static_cast<unsigned char>(bytes[i]);
-      bool ctrlC = b == 0x03 && control.interrupt >= 0;
-      if (b != control.interrupt && b != control.suspend && !ctrlC) continue;
-      Feed(decoder, bytes.substr(from, i - from), now, decoded);
-      from = i + 1;
-      if (b == control.interrupt) {
-        decoded.push_back({InputEvent::Kind::kBreak, {}, 0, 0, 0});
-      } else if (b == control.suspend) {
-        suspendTyped = true;
-      } else {
-        decoded.push_back({InputEvent::Kind::kKey, kCtrlCKey, 0, 0, 0});
-      }
-    }
-    Feed(decoder, bytes.substr(from), now, decoded);
+    Feed(decoder, bytes, now, decoded);
   }
 
   // As the terminal's suspend character does outside raw mode, but only where a shell can
@@ -385,6 +361,9 @@ struct TerminalBackend final : Backend {
     for (const InputEvent& e : queue) {
       if (e.kind == InputEvent::Kind::kBreak) {
         DeliverBreak();
+      } else if (e.kind == InputEvent::Kind::kSuspend) {
+        Suspend();
+        continue;
       } else if (renderer.small) {
         continue;
       } else if (e.kind == InputEvent::Kind::kKey) {
@@ -465,6 +444,8 @@ Backend* StartTerminal(std::string& error) {
     return nullptr;
   }
   b.control = SavedControlCharacters();
+  b.decoder.interrupt = b.control.interrupt;
+  b.decoder.suspend = b.control.suspend;
   SetLeaveTail(b.caps.sgr0 + b.caps.cnorm);
   EnterRawMode();
   // Once raw mode is in force, so that the terminal echoes nothing of the answer.

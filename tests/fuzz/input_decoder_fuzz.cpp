@@ -128,6 +128,9 @@ std::string Describe(const std::vector<InputEvent>& events) {
       case InputEvent::Kind::kBreak:
         std::snprintf(buf, sizeof buf, "break\n");
         break;
+      case InputEvent::Kind::kSuspend:
+        std::snprintf(buf, sizeof buf, "suspend\n");
+        break;
     }
     s += buf;
   }
@@ -142,6 +145,7 @@ bool Same(const InputEvent& a, const InputEvent& b) {
     case InputEvent::Kind::kMouse:
       return a.column == b.column && a.row == b.row && a.buttons == b.buttons;
     case InputEvent::Kind::kBreak:
+    case InputEvent::Kind::kSuspend:
       return true;
   }
   return false;
