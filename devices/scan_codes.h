@@ -25,6 +25,12 @@ inline constexpr std::uint8_t kAltHome = 0x97, kAltUp = 0x98, kAltPgUp = 0x99, k
                               kAltRight = 0x9D, kAltEnd = 0x9F, kAltDown = 0xA0, kAltPgDn = 0xA1,
                               kAltIns = 0xA2, kAltDel = 0xA3, kAltTab = 0xA5, kAltPadEnter = 0xA6;
 
+// The numeric keypad's keys with NumLock on: the digit's (or the sign's) character with these.
+inline constexpr std::array<std::uint8_t, 10> kPadDigits = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                                            0x4C, 0x4D, 0x47, 0x48, 0x49};
+inline constexpr std::uint8_t kPadPoint = 0x53, kPadStar = 0x37, kPadMinus = 0x4A, kPadPlus = 0x4E,
+                              kPadSlash = 0x35;
+
 // F1..F10 lie in one run per modifier; F11 and F12 come later.
 inline constexpr std::uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
 inline constexpr std::uint8_t kShiftF1 = 0x54, kCtrlF1 = 0x5E, kAltF1 = 0x68;

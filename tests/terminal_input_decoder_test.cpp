@@ -184,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {Ext(0x48), Ext(0x4B), Ext(0x8D), Ext(0x74), Ext(0x77), Ext(0x4F), Ext(0x5E),
                  Ext(0x56), Ext(0x5D), Ext(0x92), Ext(0x87), Ext(0x61)}},
         KeyCase{"keypad Enter", "\x1bOM\x1bO3M", {Key(13, 0x1C), Ext(0xA6)}},
+        KeyCase{"the keypad in keypad-transmit mode types its characters",
+                "\x1bOp\x1bOq\x1bOw\x1bOy\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1bOX",
+                {Key('0', 0x52), Key('1', 0x4F), Key('7', 0x47), Key('9', 0x49), Key('*', 0x37),
+                 Key('+', 0x4E), Key('-', 0x4A), Key('.', 0x53), Key('/', 0x35), Key('=')}},
         KeyCase{"shift-tab with Ctrl", "\x1b[1;5Z", {Ext(0x94)}},
         KeyCase{"reports that look like keys are none", "\x1b[12;40R\x1b[1;40R\x1b[1;17A", {}}),
     CaseName);

@@ -90,6 +90,9 @@ std::vector<InputEvent> Decode(InputDecoder d, const std::string& bytes) {
 InputEvent Ext(std::uint8_t code) {
   return {InputEvent::Kind::kKey, {0, code}, 0, 0, 0};
 }
+InputEvent Key(std::uint8_t c, std::uint8_t scanCode = 0) {
+  return {InputEvent::Kind::kKey, {c, scanCode}, 0, 0, 0};
+}
 InputEvent Typed(char c) {
   return {InputEvent::Kind::kKey, {static_cast<std::uint8_t>(c), 0}, 0, 0, 0};
 }
@@ -131,6 +134,20 @@ TEST_F(KeyStrings, EachDescriptionsStringsGiveItsOwnKeys) {
       {"linux", "\x1b[25~\x1b[[A", {Ext(scan::ShiftF(3)), Ext(scan::kF1)}},
       // Alt as an Esc before one of the description's own strings.
       {"putty-sco", "\x1b\x1b[M", {Ext(scan::AltF(1))}},
+      // In keypad-transmit mode xterm's keypad keys are its ka1 ... kc3: the digits they type.
+      {"xterm",
+       "\x1bOw\x1bOu\x1bOs\x1bOM\x1bOA",
+       {Key('7', 0x47), Key('5', 0x4C), Key('3', 0x51), Key(13, scan::kEnter), Ext(scan::kUp)}},
+      // st in keypad-transmit mode, and its editing keys outside it: Delete is no F1 there,
+      // Ctrl+Delete no mouse report.
+      {"st-256color",
+       "\x1b[3~\x1b[2~\x1b[3;5~\x1b[1~\x1b[4~\x1bOA\x1bOM\x1bOp\x1bOy",
+       {Ext(scan::kDel), Ext(scan::kIns), Ext(scan::kCtrlDel), Ext(scan::kHome), Ext(scan::kEnd),
+        Ext(scan::kUp), Key(13, scan::kEnter), Key('0', 0x52), Key('9', 0x49)}},
+      {"st-256color",
+       "\x1b[P\x1b[M\x1b[4h\x1b[L\x1b[H\x1b[A\x1b[J\r",
+       {Ext(scan::kDel), Ext(scan::kCtrlDel), Ext(scan::kIns), Ext(scan::kCtrlIns),
+        Ext(scan::kHome), Ext(scan::kUp), Ext(scan::kCtrlEnd), Key(13, scan::kEnter)}},
       // Ctrl+F1 of the ms-vt entries holds the interrupt character.
       {"ms-vt100+",
        "\x1b\x03\x1b"
@@ -194,7 +211,8 @@ TEST_F(KeyStrings, MouseReportingFollowsTheDescription) {
       {"linux", true, false},
       {"vt220", false, false},
       {"rxvt-unicode-256color", true, false},
-      {"mlterm", true, true},  // XM names the SGR mode
+      {"mlterm", true, true},       // XM names the SGR mode
+      {"st-256color", true, true},  // Esc [ M is its Ctrl+Delete; it sends SGR reports
   };
   for (const MouseCase& c : cases) {
     TerminalCaps caps;
@@ -276,7 +294,7 @@ TEST_F(KeyStrings, EveryDescriptionsKeyStringsAreOneKeyEach) {
     GTEST_SKIP() << "only " << terms.size() << " terminfo entries: ncurses-term is missing";
   }
   std::string failures;
-  int failed = 0, strings = 0;
+  int failed = 0, strings = 0, modeStrings = 0;
   auto fail = [&](const std::string& term, const std::string& what) {
     if (++failed <= 40) failures += term + ": " + what + "\n";
   };
@@ -316,9 +334,36 @@ TEST_F(KeyStrings, EveryDescriptionsKeyStringsAreOneKeyEach) {
       if (gaveF1 && k.bytes != f1) fail(term, where + " (not its F1)");
       if (!gaveF1 && k.bytes == f1 && namesOfF1 == 1) fail(term, where + " (its F1)");
     }
+    // Keypad-transmit mode, which the program turns on: where it switches the keypad, the
+    // keypad's digits arrive as Esc O p ... y; where it switches the cursor keys, they may
+    // come in either form (typed before the mode was in force). A string of the description's
+    // own (or one that starts with one, vi200's Esc O Delete) keeps its meaning.
+    std::set<std::string> own;
+    for (const KeyCapString& k : caps.keys) own.insert(k.bytes);
+    auto check = [&](const std::string& bytes, const InputEvent& want) {
+      for (const std::string& o : own)
+        if (bytes.rfind(o, 0) == 0) return;
+      ++modeStrings;
+      std::vector<InputEvent> events = Decode(d, bytes + "x");
+      if (Describe(events) != Describe({want, Typed('x')}))
+        fail(term, "in keypad-transmit mode " + Printable(bytes) + " gives " + Describe(events));
+    };
+    if (caps.smkx.find("\x1b=") != std::string::npos)
+      for (int digit = 0; digit <= 9; ++digit)
+        check(std::string("\x1bO") + static_cast<char>('p' + digit),
+              Key(static_cast<std::uint8_t>('0' + digit),
+                  scan::kPadDigits[static_cast<std::size_t>(digit)]));
+    if (caps.smkx.find("\x1b[?1h") != std::string::npos) {
+      const std::pair<char, std::uint8_t> arrows[] = {
+          {'A', scan::kUp}, {'B', scan::kDown}, {'C', scan::kRight}, {'D', scan::kLeft}};
+      for (const auto& [letter, code] : arrows)
+        for (const char* intro : {"\x1b[", "\x1bO"})
+          check(intro + std::string(1, letter), Ext(code));
+    }
   }
   EXPECT_EQ(failed, 0) << failures;
   EXPECT_GT(strings, 10000);
+  EXPECT_GT(modeStrings, 1000);
 }
 
 }  // namespace

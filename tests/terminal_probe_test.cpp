@@ -448,6 +448,49 @@ TEST_F(FakeTerminal, AKeyStringThatHoldsTheInterruptCharacterIsOneKey) {
   EXPECT_EQ(ExitStatus(), 255);
 }
 
+// Keypad-transmit mode as curses sets it, on before the first screen and off at every ending;
+// st's keys in that mode and outside it, its keypad's Enter and digits among them.
+TEST_F(FakeTerminal, StGetsKeypadTransmitModeAndItsKeysReadInBothModes) {
+  const std::string smkx = "\x1b[?1h\x1b=", rmkx = "\x1b[?1l\x1b>";
+  struct Played {
+    std::string bytes, logged;
+  };
+  const Played keys[] = {
+      {"\x1b[3~", "0,83"},    {"\x1b[P", "0,83"},   // Delete, in the mode and outside it
+      {"\x1b[3;5~", "0,147"}, {"\x1b[M", "0,147"},  // Ctrl+Delete
+      {"\x1b[2~", "0,82"},    {"\x1b[4h", "0,82"},  // Insert
+      {"\x1bOA", "0,72"},     {"\x1b[A", "0,72"},   // Up
+      {"\x1bOM", "13,0"},     {"\x1bOp", "48,0"},   // the keypad's Enter and 0
+      {"\x1bOy", "57,0"},     {"\x1b[1~", "0,71"},  // its 9, Home
+  };
+  for (bool bySignal : {false, true}) {
+    Start(Environment("st-256color"));
+    ASSERT_TRUE(ReadUntil("Testprogramm"));
+    std::size_t mode = output.find(smkx);
+    ASSERT_NE(mode, std::string::npos);
+    EXPECT_LT(mode, output.find("Testprogramm"));
+    Type(kUtf8Answer);
+    int n = 0;
+    for (const Played& k : keys) {
+      Type(k.bytes);
+      ASSERT_TRUE(ReadUntil("K" + std::to_string(++n) + "=" + k.logged)) << k.logged;
+    }
+    EXPECT_EQ(output.find("K" + std::to_string(n + 1) + "="), std::string::npos);
+    std::size_t before = output.size();
+    if (bySignal) {
+      kill(child, SIGTERM);
+      EXPECT_NE(ExitStatus(), -1);
+    } else {
+      Type("x");
+      EXPECT_EQ(ExitStatus(), 7);
+    }
+    EXPECT_NE(output.find(rmkx, before), std::string::npos) << "by signal: " << bySignal;
+    TearDown();
+    master = slave = child = -1;
+    output.clear();
+  }
+}
+
 // The program ends before the answer comes: it waits for it and reads it, so that the shell
 // does not get it as typed.
 TEST_F(FakeTerminal, AnAnswerOutstandingAtTheEndIsRead) {

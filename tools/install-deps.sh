@@ -90,6 +90,8 @@ needs=(
   "tests|xorriso|has xorriso|the medium as an image"
   "tests|xxhash|has xxh128sum|the checksum list's check"
   "tests|strace|has strace|a disk that fails under the real installer"
+  "tests|busybox|has busybox|the launcher under busybox sh"
+  "tests|zsh|has zsh|the launcher under zsh"
   "bench|tmux|has tmux|the benchmarks' terminal"
   "bench|eatmydata|has eatmydata|copies without flushes"
   "bench|rsync|has rsync|copies to compare with"

@@ -375,8 +375,37 @@ Step Csi(Output& o, std::string_view s) {
   return Used(i + 1);
 }
 
-// Esc O x: the keys in the terminal's application mode, some with a modifier before the
-// final byte (Esc O 2 P).
+// The numeric keypad in keypad-transmit mode (Esc O p ... Esc O y the digits, Esc O j ... o the
+// signs and the point, as xterm, rxvt, st and the VT100 send them): the characters it types
+// with NumLock on. None for another final byte.
+std::optional<Keystroke> KeypadKey(char fin) {
+  if (fin >= 'p' && fin <= 'y') {
+    int digit = fin - 'p';
+    return Keystroke{static_cast<std::uint8_t>('0' + digit),
+                     scan::kPadDigits[static_cast<std::size_t>(digit)]};
+  }
+  switch (fin) {
+    case 'j':
+      return Keystroke{'*', scan::kPadStar};
+    case 'k':
+      return Keystroke{'+', scan::kPadPlus};
+    case 'l':
+      return Keystroke{',', 0};
+    case 'm':
+      return Keystroke{'-', scan::kPadMinus};
+    case 'n':
+      return Keystroke{'.', scan::kPadPoint};
+    case 'o':
+      return Keystroke{'/', scan::kPadSlash};
+    case 'X':
+      return Keystroke{'=', 0};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Esc O x: the keys in the terminal's application and keypad-transmit modes, some with a
+// modifier before the final byte (Esc O 2 P).
 Step Ss3(Output& o, std::string_view s) {
   std::size_t i = 2;
   int modifier = 0;
@@ -394,6 +423,8 @@ Step Ss3(Output& o, std::string_view s) {
     o.Press(arrow, kCtrl);
   } else if (fin == 'M') {
     o.Press(key::kPadEnter, mods);
+  } else if (std::optional<Keystroke> pad = KeypadKey(fin)) {
+    o.Key(*pad);
   }
   return Used(i + 1);
 }
@@ -599,11 +630,33 @@ std::optional<Keystroke> NumberedFunctionKey(int n) {
   return DosKey(key::kF1 + (n - 1) % 12, kMods[(n - 1) / 12]);
 }
 
+// The keypad's own capabilities (ka1 upper left ... kp5, kpADD): in keypad-transmit mode they
+// are the keys that type the keypad's characters.
+bool KeypadName(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"ka1",   "ka3",   "kb2",   "kc1",
+                                                "kc3",   "kpADD", "kpCMA", "kpDIV",
+                                                "kpDOT", "kpMUL", "kpSUB", "kpZRO"};
+  for (std::string_view n : kNames)
+    if (name == n) return true;
+  return name.size() == 3 && name.substr(0, 2) == "kp" && name[2] >= '0' && name[2] <= '9';
+}
+
 std::optional<Keystroke> KeyOfString(const KeyCapString& k) {
   if (std::optional<Keystroke> named = KeyOfName(k.name)) return named;
+  if (KeypadName(k.name)) {
+    BuiltInReading builtIn = ReadBuiltIn(k.bytes);
+    if (builtIn.key && builtIn.key->character != 0) return builtIn.key;
+    return std::nullopt;
+  }
   int n = NameNumber(k.name, 2);
-  if (k.name.rfind("kf", 0) != 0 || n <= 12 || n > 63) return std::nullopt;  // no key here
   BuiltInReading builtIn = ReadBuiltIn(k.bytes);
+  if (k.name.rfind("kf", 0) != 0 || n <= 12 || n > 63) {
+    // A capability of no key here (st's delete-line, kdl1, is its Ctrl+Delete) that the
+    // built-in forms read as a cursor or editing key is that key; a function key it is not.
+    if (builtIn.key && builtIn.key->character == 0 && !IsFunctionKey(builtIn.key))
+      return builtIn.key;
+    return std::nullopt;
+  }
   if (IsFunctionKey(builtIn.key) && !IsF1(builtIn.key)) return builtIn.key;
   return NumberedFunctionKey(n);
 }

@@ -421,8 +421,9 @@ Backend* StartTerminal(std::string& error) {
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = ReadKeyStrings(b.caps.keys);
-  std::string enter = b.caps.enacs + b.caps.civis;
-  std::string leave;
+  // Keypad-transmit mode as curses sets it: the description's key strings are that mode's.
+  std::string enter = b.caps.enacs + b.caps.smkx + b.caps.civis;
+  std::string leave = b.caps.rmkx;
   // Where the description says nothing of the mouse, the probe's answer decides (the driver's
   // reset asks).
   if (b.caps.mouse && b.caps.mouseDescribed) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace devices::terminal {
 
@@ -51,6 +52,19 @@ std::vector<std::string> ExtendedKeyNames() {
   return names;
 }
 
+// st outside keypad-transmit mode (before the mode is in force, or after something else turned
+// it off) sends its editing keys as editing commands; none of them is another key there.
+constexpr std::pair<const char*, const char*> kStOutsideKeypadMode[] = {
+    {"kdch1", "\x1b[P"},  {"kDC5", "\x1b[M"},  {"kDC", "\x1b[2K"},
+    {"kich1", "\x1b[4h"}, {"kIC", "\x1b[4l"},  {"kIC5", "\x1b[L"},
+    {"kHOM", "\x1b[2J"},  {"kEND5", "\x1b[J"}, {"kEND", "\x1b[K"},
+};
+
+bool IsSt(const std::string& name) {
+  return name == "st" || name.rfind("st-", 0) == 0 || name.rfind("stterm", 0) == 0 ||
+         name == "simpleterm";
+}
+
 void AddKeyString(TerminalCaps& caps, const char* name) {
   std::string s = SevenBit(StringCap(name));
   if (s.size() < 2 || s[0] != '\x1b') return;  // other control bytes are keys of their own
@@ -84,6 +98,19 @@ constexpr const char* kMouseNames[] = {"xterm",   "rxvt",  "screen",  "tmux", "a
 bool NoColorSet() {
   const char* v = std::getenv("NO_COLOR");
   return v != nullptr && *v != '\0';
+}
+
+// Whether the mouse is asked for, from the description (kmous, XM) or the name.
+void DecideMouse(TerminalCaps& caps, const std::string& mouseModes) {
+  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
+  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
+  if (IsSt(caps.name)) {
+    for (const auto& [name, bytes] : kStOutsideKeypadMode) caps.keys.push_back({name, bytes});
+    caps.sgrMouse = true;  // st sends SGR reports when asked, so Esc [ M can be its key
+  }
+  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
+  // A key that starts like a classic report takes it: then only SGR reports are readable.
+  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
 }
 
 }  // namespace
@@ -217,6 +244,8 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   if (!caps.smacs.empty() && !caps.rmacs.empty()) FillAcs(caps, StringCap("acsc"));
   caps.civis = StringCap("civis");
   caps.cnorm = StringCap("cnorm");
+  caps.smkx = StringCap("smkx");
+  caps.rmkx = StringCap("rmkx");
   caps.clear = StringCap("clear");
   caps.beep = StringCap("bel");
   caps.insertCharacter = StringCap("ich1");
@@ -231,11 +260,7 @@ bool LoadCaps(const char* term, int fd, TerminalCaps& caps, std::string& error) 
   caps.xtermLike = tigetflag("XT") > 0 || caps.name.rfind("xterm", 0) == 0;
   // Everything is copied: the description itself is not kept.
   del_curterm(set_curterm(nullptr));
-  caps.sgrMouse = caps.mouseKey == "\x1b[<" || mouseModes.find("1006") != std::string::npos;
-  caps.mouseDescribed = !caps.mouseKey.empty() || !mouseModes.empty();
-  caps.mouse = caps.mouseDescribed || NameStartsWithAny(caps.name, kMouseNames);
-  // A key that starts like a classic report takes it: then only SGR reports are readable.
-  if (ClassicMouseUnreadable(caps)) caps.mouse = caps.sgrMouse;
+  DecideMouse(caps, mouseModes);
   return true;
 }
 

@@ -42,6 +42,8 @@ struct TerminalCaps {
   std::string sgr0, bold, blink, underline, reverse, setaf, setab;
   std::string smacs, rmacs, enacs;  // line-drawing set on, off, enable
   std::string civis, cnorm, clear, beep;
+  // Keypad-transmit mode on and off: the key strings describe the keys in that mode.
+  std::string smkx, rmkx;
   // For the last cell of a terminal that wraps at once: insert one character (ich1, or ich
   // with 1), or insert mode on and off; clear to the end of the line and whether that clears
   // in the background colour (bce).

@@ -41,8 +41,7 @@ WAIT
     chmod +x "$d/medium/installer"
     echo "$h ansible_connection=local ansible_python_interpreter=$(command -v python3)" \
       "tavoren_medium=$d/medium tavoren_drive=D tavoren_drive_dir=$d/d" \
-      "\"tavoren_dos_drives=C=$d/c;D=$d/d\" tavoren_answers=$d/answers.txt" \
-      "tavoren_log=$d/install.log"
+      "\"tavoren_dos_drives=C=$d/c;D=$d/d\" tavoren_state_dir=$d/state"
   done
 } >"$inventory"
 
@@ -87,17 +86,21 @@ if playbook; then ok "first run: the play succeeds"; else
   show_play
 fi
 for h in "${hosts[@]}"; do
-  check "first run: $h" "$(recap "$h")" "ok=3 changed=2 failed=0"
+  check "first run: $h" "$(recap "$h")" "ok=4 changed=3 failed=0"
   expect_host_installed "$h"
-  check "first run: $h's log ends installed" "$(tail -1 "$E2E_TMP/$h/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
-    "result status=1 installed"
+  # The answers and the log in the play's own directory, which only its owner may enter.
+  check "first run: $h's answers and log in the play's directory" \
+    "$(stat -c '%a' "$E2E_TMP/$h/state") $(cd "$E2E_TMP/$h/state" && echo *)" "700 answers.txt install.log"
+  check "first run: $h's log ends with the launcher's outcome" \
+    "$(tail -1 "$E2E_TMP/$h/state/install.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
+    "install.sh status=0 installed and unpacked host=\"$E2E_TMP/$h/d/T3\""
 done
 # Ran at the same time: every run started before any of them ended.
 latest_start=0
 earliest_end=99999999999
 for h in "${hosts[@]}"; do
-  s=$(seconds "$(head -1 "$E2E_TMP/$h/install.log" | cut -d' ' -f1)")
-  e=$(seconds "$(tail -1 "$E2E_TMP/$h/install.log" | cut -d' ' -f1)")
+  s=$(seconds "$(head -1 "$E2E_TMP/$h/state/install.log" | cut -d' ' -f1)")
+  e=$(seconds "$(tail -1 "$E2E_TMP/$h/state/install.log" | cut -d' ' -f1)")
   latest_start=$(awk -v a="$latest_start" -v b="$s" 'BEGIN { print (b > a ? b : a) }')
   earliest_end=$(awk -v a="$earliest_end" -v b="$e" 'BEGIN { print (b < a ? b : a) }')
 done
@@ -115,24 +118,24 @@ if playbook; then ok "second run: the play succeeds"; else
 fi
 for h in "${hosts[@]}"; do
   check "second run: $h unchanged" "$(recap "$h")" "ok=1 changed=0 failed=0"
-  check "second run: $h's log has one run" "$(grep -c 'result status=' "$E2E_TMP/$h/install.log")" "1"
+  check "second run: $h's log has one run" "$(grep -c 'result status=' "$E2E_TMP/$h/state/install.log")" "1"
 done
 check "second run: the files untouched" \
   "$(for h in "${hosts[@]}"; do stat -c '%n %Y.%y %s' "$E2E_TMP/$h/d/T3"/*; done)" "$before"
 
 # --- One medium lacks an archive: that host fails, alone.
-for h in "${hosts[@]}"; do rm -rf "$E2E_TMP/$h/d/T3" "$E2E_TMP/$h/install.log"; done
+for h in "${hosts[@]}"; do rm -rf "$E2E_TMP/$h/d/T3" "$E2E_TMP/$h/state/install.log"; done
 rm "$E2E_TMP/beta/medium/TAVOREN3.002"
 playbook
 check "a failing host: the play's status" "$?" "2"
-check "a failing host: beta failed" "$(recap beta)" "ok=2 changed=0 failed=1"
+check "a failing host: beta failed" "$(recap beta)" "ok=3 changed=0 failed=1"
 if grep -qF 'failure "Fehler beim Lesen der Datei A:\\TAVOREN3.002" reason="No such file or directory"' \
-  "$E2E_TMP/beta/install.log"; then ok "beta's log names the missing archive"; else
-  fail "beta's log: $(cat "$E2E_TMP/beta/install.log")"
+  "$E2E_TMP/beta/state/install.log"; then ok "beta's log names the missing archive"; else
+  fail "beta's log: $(cat "$E2E_TMP/beta/state/install.log")"
 fi
 for h in alpha gamma; do
   # The answers file is there from the first run: only the installation changes.
-  check "a failing host: $h completes" "$(recap "$h")" "ok=3 changed=1 failed=0"
+  check "a failing host: $h completes" "$(recap "$h")" "ok=4 changed=1 failed=0"
   expect_host_installed "$h"
 done
 
@@ -145,16 +148,16 @@ yes "no archive" | head -c 4096 >"$E2E_TMP/gamma/medium/TAVOREN3.002"
 rm -rf "$E2E_TMP/gamma/d/T3"
 playbook alpha
 check "an unpacking fails: the play's status" "$?" "2"
-check "an unpacking fails: gamma failed" "$(recap gamma)" "ok=2 changed=0 failed=1"
+check "an unpacking fails: gamma failed" "$(recap gamma)" "ok=3 changed=0 failed=1"
 if [ -x "$E2E_TMP/gamma/d/T3/T3" ] && [ -e "$E2E_TMP/gamma/d/T3/FILE2.EXE" ]; then
   ok "gamma: T3 unpacked, the archives kept"
 else fail "gamma: $(ls "$E2E_TMP/gamma/d/T3")"; fi
-check "an unpacking fails: beta, repaired, completes" "$(recap beta)" "ok=3 changed=1 failed=0"
+check "an unpacking fails: beta, repaired, completes" "$(recap beta)" "ok=4 changed=1 failed=0"
 rm "$E2E_TMP/gamma/medium/TAVOREN3.002"
 cp "$E2E_TMP/gamma.002" "$E2E_TMP/gamma/medium/TAVOREN3.002"
 playbook alpha beta
 check "after the repair: the play's status" "$?" "0"
-check "after the repair: gamma installed again" "$(recap gamma)" "ok=3 changed=1 failed=0"
+check "after the repair: gamma installed again" "$(recap gamma)" "ok=4 changed=1 failed=0"
 expect_host_installed gamma
 check "after the repair: alpha left alone" "$(recap alpha)" "ok=1 changed=0 failed=0"
 e2e_finish

@@ -192,8 +192,9 @@ cp "$answers" "$E2E_TMP/caller/answers.txt"
 check "install.sh: status" "$?" "0"
 check "install.sh: the product unpacked" "$(cd "$DISK_D/T3" && echo *)" \
   "BESTELL.DOC T3 T3DATA.001 T3DATA.002 T3DATA.003 T3DATA.004"
-check "install.sh: the log beside the answers" "$(tail -1 "$E2E_TMP/caller/run.log" | events /dev/stdin)" \
-  "result status=1 installed"
+check "install.sh: the log beside the answers, the launcher's outcome last" \
+  "$(tail -1 "$E2E_TMP/caller/run.log" | events /dev/stdin)" \
+  "install.sh status=0 installed and unpacked host=\"$DISK_D/T3\""
 check "install.sh: the record beside the answers" "$(sed -n 2p "$E2E_TMP/caller/rec.txt" 2>&1)" "drive = D"
 check "install.sh: the installer's lines, then the launcher's" "$(tail -2 "$out" | head -1)" \
   "TAVOREN V3.0 ist installiert und entpackt."

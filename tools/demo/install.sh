@@ -5,7 +5,11 @@
 #
 #   /path/to/medium/install.sh [--help] [installer options]
 #
-# POSIX sh; German messages in the locale's code set where iconv has it, else in ASCII.
+# POSIX sh (dash, bash, busybox sh, zsh); German messages in the locale's code set where iconv
+# has it, else in ASCII.
+
+# zsh runs this as sh would: words split, globs as sh has them.
+if [ -n "${ZSH_VERSION-}" ]; then emulate sh; fi
 
 usage() {
   cat <<'EOF'
@@ -17,25 +21,40 @@ terminal. When the installation completed, unpacks the four installed archives
 FILE1.EXE to FILE4.EXE with tar in the target directory the installer names,
 removes them once all four are unpacked, and ends with the command that starts
 the product, for example:  cd /home/anna/T3 && ./T3
+Before unpacking it compares the room on the target's file system with the
+sizes the archives hold; where they do not fit, nothing is unpacked.
 It may be run from any directory, from a read-only medium and under sudo.
 Temporary files go in TMPDIR (default /tmp, also when TMPDIR cannot be used).
 The target directory is locked (flock) while it is unpacked, so that a second
 installation into it waits or is refused by its installer.
+With --log FILE it appends its own lines to the log the installer wrote: each
+archive unpacked or why not, the archives removed or kept, and last
+"install.sh status=N ..." with the outcome of the whole run. Where FILE is no
+longer the file the installer wrote, it writes nothing there and says so.
 
 Exit status:
   install.sh                               installer (./installer --help)
   0    installed and unpacked              1    installed (status 1, target named)
   1    cancelled or failed; nothing        0    cancelled, failed or refused
        unpacked                            1    the out-of-memory stop (no target)
-  2    an unpacking failed (the archives   -
-       kept), with the archive and reason
+  2    an unpacking failed or did not fit  -
+       (the archives kept), with the
+       archive and reason
   3    the installer could not be run or   126, 127 (not executable, for example
        ended otherwise, with the cause          a medium mounted noexec), 128+n
   255  interrupted (archives kept)         255  Ctrl+C, SIGTERM or SIGHUP
   2    this help could not be written
+The log's last line, by status: "install.sh status=0 installed and unpacked",
+"status=1 not installed installer-status=N" (reason=no-target where the
+installer named none), "status=2 installed, not unpacked reason=no-room |
+tar-failed | archive-missing", "status=3 not installed installer-status=N
+reason=signal | not-executable | noexec | not-started", "status=255 interrupted".
 SIGINT, SIGQUIT and SIGTERM sent to install.sh are passed on to the installer
 (or to tar) as SIGTERM, SIGHUP as SIGHUP, and waited for. SIGPIPE is ignored:
-when the reader of its output goes away, it goes on unpacking.
+when the reader of its output goes away, it goes on unpacking. Where the
+installer is ended by another signal (SIGKILL), the terminal's settings from
+before its start are restored, with mouse reporting, the cursor and keypad mode
+as they were, before a line is written.
 EOF
 }
 
@@ -44,23 +63,44 @@ nl='
 '
 
 # The German texts are in UTF-8 here. A locale that cannot show them gets the umlauts spelt
-# out in ASCII.
+# out in ASCII. Lines are broken between words at 79 columns, so that a terminal of 80 never
+# breaks a word.
 # A closed or vanished output (SIGPIPE is ignored) makes a line fail quietly: the installer
 # has already said so once, and the unpacking matters more.
 charset=$(locale charmap 2>/dev/null) || charset=
-say() {
+in_charset() {
   case $charset in
-    UTF-8 | utf8) printf '%s\n' "$1" 2>/dev/null ;;
+    UTF-8 | utf8) printf '%s\n' "$1" ;;
     *)
       if [ -n "$charset" ] && [ "$charset" != ANSI_X3.4-1968 ] &&
         converted=$(printf '%s' "$1" | iconv -f UTF-8 -t "$charset" 2>/dev/null); then
-        printf '%s\n' "$converted" 2>/dev/null
+        printf '%s\n' "$converted"
       else
-        printf '%s\n' "$1" | LC_ALL=C sed 's/ä/ae/g; s/ö/oe/g; s/ü/ue/g; s/Ä/Ae/g; s/Ö/Oe/g; s/Ü/Ue/g; s/ß/ss/g' 2>/dev/null
+        printf '%s\n' "$1" | LC_ALL=C sed 's/ä/ae/g; s/ö/oe/g; s/ü/ue/g; s/Ä/Ae/g; s/Ö/Oe/g; s/Ü/Ue/g; s/ß/ss/g'
       fi
       ;;
   esac
 }
+case $charset in
+  UTF-8 | utf8) utf8=1 ;;
+  *) utf8=0 ;;
+esac
+# Words longer than a line stand alone; the lines after the first are indented.
+fold_lines() {
+  LC_ALL=C awk -v utf8="$utf8" '
+    function width(s) { if (utf8) gsub(/[\200-\277]/, "", s); return length(s) }
+    {
+      n = split($0, word, " ")
+      line = ""
+      for (i = 1; i <= n; i++) {
+        if (line == "") line = word[i]
+        else if (width(line) + 1 + width(word[i]) <= 79) line = line " " word[i]
+        else { print line; line = "  " word[i] }
+      }
+      print line
+    }'
+}
+say() { in_charset "$1" 2>/dev/null | fold_lines 2>/dev/null; }
 complain() { say "install.sh: $1" >&2; }
 
 # A word as the shell reads it back: quoted only when it holds anything but safe characters.
@@ -85,12 +125,118 @@ quote() {
   printf '%s' "$quoted$rest'"
 }
 
+# The command that starts the product, on a line of its own where it does not fit beside its
+# label (a command broken between lines could not be pasted).
+say_start() {
+  command_line="cd $(quote "$1") && ./T3"
+  label=$(in_charset "Zum Start:" 2>/dev/null)
+  if [ $((${#label} + 1 + ${#command_line})) -le 79 ]; then
+    printf '%s %s\n' "$label" "$command_line" 2>/dev/null
+  else
+    printf '%s\n%s\n' "$label" "$command_line" 2>/dev/null
+  fi
+}
+
+# say_command WORD...: a command to type, indented, its bytes as they are (a path in it is
+# not text to convert).
+say_command() { printf '  %s\n' "$*" 2>/dev/null; }
+
+# --- The log the installer was given (--log): the launcher adds its lines there, and only
+# there where it is still the file the installer wrote to.
+log_path=
+log_open=
+# file_id PATH: device and inode of what PATH names (links followed); empty where nothing is.
+file_id() { stat -L -c '%d:%i' -- "$1" 2>/dev/null; }
+file_size() { stat -L -c '%s' -- "$1" 2>/dev/null; }
+# A value in double quotes as the installer's lines have it: " and \ escaped, control bytes
+# as \xNN.
+log_quote() {
+  printf '%s\n' "$1" | LC_ALL=C awk '
+    BEGIN { for (i = 1; i < 256; i++) code[sprintf("%c", i)] = i }
+    {
+      if (NR > 1) out = out "\\x0A"
+      for (i = 1; i <= length($0); i++) {
+        c = substr($0, i, 1)
+        if (code[c] < 32 || code[c] == 127) out = out sprintf("\\x%02X", code[c])
+        else if (c == "\\" || c == "\"") out = out "\\" c
+        else out = out c
+      }
+    }
+    END { printf "\"%s\"", out }'
+}
+# log_line TEXT: one line, "<local time> pid=<pid> TEXT", in one write.
+log_line() {
+  [ -n "$log_open" ] || return 0
+  stamp=$(date '+%Y-%m-%dT%H:%M:%S.%N%z' 2>/dev/null) || stamp=
+  seconds=${stamp%%.*}
+  rest=${stamp#*.}
+  zone=${rest#"${rest%[+-]*}"}
+  fraction=${rest%"$zone"}
+  case $fraction in
+    [0-9][0-9][0-9]*) fraction=${fraction%"${fraction#???}"} ;;
+    *) fraction=000 ;;
+  esac
+  case $zone in
+    [+-][0-9][0-9][0-9][0-9]) zone=${zone%??}:${zone#???} ;;
+  esac
+  printf '%s.%s%s pid=%s %s\n' "$seconds" "$fraction" "$zone" "$$" "$1" >&6 2>/dev/null ||
+    log_failed=1
+}
+# finish STATUS TEXT: the last line of the log, then the end.
+finish() {
+  log_line "install.sh status=$1 $2"
+  if [ -n "${log_failed-}" ]; then
+    complain "Das Protokoll $log_path konnte nicht vollständig geschrieben werden."
+  fi
+  exit "$1"
+}
+# open_log: fd 6 appends to the log where it is the file the installer wrote to since the
+# start: the same file as before the start (or new, and no link), and lines with the
+# installer's pid in what was added since.
+open_log() {
+  [ -n "$log_path" ] && [ -n "$child" ] || return 0
+  log_now=$(file_id "$log_path")
+  if [ -z "$log_now" ] && [ -z "$log_before" ]; then return 0; fi
+  changed=
+  if [ -n "$log_before" ]; then
+    [ "$log_now" = "$log_before" ] || changed=1
+  elif [ -L "$log_path" ]; then
+    changed=1  # the installer creates a file, never a link
+  fi
+  [ -f "$log_path" ] || changed=1
+  if [ -n "$changed" ]; then
+    complain "Das Protokoll $log_path ist nicht mehr die Datei, in die das Installationsprogramm schrieb (ersetzt, entfernt oder ein Verweis); install.sh schreibt nichts hinein."
+    return 0
+  fi
+  # (A failed redirection of exec would end the script, so it is tried in a subshell first.)
+  (true >>"$log_path") 2>/dev/null || return 0
+  exec 6>>"$log_path"
+  if [ "$(file_id /dev/fd/6)" != "$log_now" ]; then
+    exec 6>&-
+    complain "Das Protokoll $log_path ist nicht mehr die Datei, in die das Installationsprogramm schrieb; install.sh schreibt nichts hinein."
+    return 0
+  fi
+  # What the installer added, read through a descriptor of the same file.
+  skip=$log_size_before
+  if [ "$(file_size /dev/fd/6)" -lt "${skip:-0}" ] 2>/dev/null; then skip=0; fi
+  (true <"$log_path") 2>/dev/null || { exec 6>&- && return 0; }
+  exec 7<"$log_path"
+  if [ "$(file_id /dev/fd/7)" = "$log_now" ] &&
+    tail -c "+$((${skip:-0} + 1))" <&7 | grep -q " pid=$child "; then
+    log_open=1
+  else
+    exec 6>&-
+  fi
+  exec 7<&-
+}
+
 # run COMMAND...: runs it in the background with this script's standard input, passes the
-# signals on to it and waits until it has ended; its status in $status, the first signal
+# signals on to it and waits until it has ended; its status in $ended, the first signal
 # caught in $interrupted. (A foreground child would keep the traps waiting, and dash without
 # traps ends at once on SIGINT, handing the terminal back while the installer still restores
 # it.) A background child of a script starts with SIGINT and SIGQUIT ignored, so those are
 # passed on as SIGTERM, which the installer takes as it takes SIGINT and which stops tar.
+# (zsh keeps "status" for itself: the names here are no shell's.)
 interrupted=
 child=
 # shellcheck disable=SC2317  # called from the traps
@@ -99,11 +245,11 @@ pass_on() {
   [ -n "$child" ] && kill -s "$2" "$child" 2>/dev/null
 }
 run() {
-  "$@" <&4 &
+  "$@" <&4 6>&- &
   child=$!
   while :; do
     wait "$child"
-    status=$?
+    ended=$?
     # A trap ends the wait early: the child is then still there (perhaps as a zombie).
     kill -0 "$child" 2>/dev/null || break
   done
@@ -131,12 +277,16 @@ value_next=
 for arg in "$@"; do
   shift
   if [ -n "$value_next" ]; then
-    value_next=
     arg=$(absolute "$arg")
+    [ "$value_next" = --log ] && log_path=$arg
+    value_next=
   else
     case $arg in
-      --answers | --record | --log) value_next=1 ;;
-      --answers=?* | --record=?* | --log=?*) arg=${arg%%=*}=$(absolute "${arg#*=}") ;;
+      --answers | --record | --log) value_next=$arg ;;
+      --answers=?* | --record=?* | --log=?*)
+        arg=${arg%%=*}=$(absolute "${arg#*=}")
+        case $arg in --log=*) log_path=${arg#--log=} ;; esac
+        ;;
     esac
   fi
   set -- "$@" "$arg"
@@ -177,9 +327,31 @@ if ! [ -f ./installer ]; then
   complain "Das Installationsprogramm ./installer fehlt auf dem Medium."
   exit 3
 fi
+# Not executable: a file without any execute bit (a medium copied from a FAT image) needs
+# chmod; one with the bits, on a mount with noexec, needs another mount or a copy.
 noexec="./installer kann nicht ausgeführt werden: Ist das Medium mit noexec eingehängt? Die Einhängeoption user schließt noexec ein; mit exec einhängen oder das Medium in ein Verzeichnis kopieren."
 if ! [ -x ./installer ]; then
-  complain "$noexec"
+  # shellcheck disable=SC2012  # the mode's letters, wherever stat is missing
+  mode=$(LC_ALL=C ls -lLd ./installer 2>/dev/null) || mode=
+  case $mode in
+    ???[xs]* | ??????[xs]* | ?????????[xt]*)
+      mount_options=$(findmnt -n -o OPTIONS -T ./installer 2>/dev/null) || mount_options=
+      case ,$mount_options, in
+        *,noexec,*)
+          complain "./installer kann nicht ausgeführt werden: Das Medium ist mit noexec eingehängt (die Einhängeoption user schließt noexec ein). Abhilfe: mit exec einhängen oder das Medium in ein Verzeichnis kopieren."
+          ;;
+        ,,) complain "$noexec" ;;
+        *)
+          complain "./installer kann nicht ausgeführt werden: Es ist für diesen Benutzer nicht ausführbar. Abhilfe:"
+          say_command chmod a+x "$(quote "$(pwd -P)/installer")" >&2
+          ;;
+      esac
+      ;;
+    *)
+      complain "./installer kann nicht ausgeführt werden: Der Datei fehlt das Ausführungsrecht (etwa nach dem Kopieren von einem FAT-Abbild). Abhilfe:"
+      say_command chmod a+x "$(quote "$(pwd -P)/installer")" >&2
+      ;;
+  esac
   exit 3
 fi
 for arg in "$@"; do
@@ -202,44 +374,78 @@ trap '' PIPE
 # the script, so it is tried in a subshell first.)
 if (true 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
 
+# The terminal's settings, for an installer that cannot give it back itself (SIGKILL, the
+# out-of-memory killer).
+tty_saved=
+if [ -t 0 ]; then tty_saved=$(stty -g 2>/dev/null) || tty_saved=; fi
+# hand_back_terminal: those settings again, and off what the installer turned on: mouse
+# reporting, the hidden cursor, keypad mode, colours and the line-drawing set.
+hand_back_terminal() {
+  [ -n "$tty_saved" ] || return 0
+  stty "$tty_saved" 2>/dev/null
+  if [ -t 1 ]; then
+    exec 8>&1
+  elif (true >/dev/tty) 2>/dev/null; then
+    exec 8>/dev/tty
+  else
+    return 0
+  fi
+  {
+    printf '\033[?1003l\033[?1006l\033[?1002l\033[?1000l'
+    tput rmkx 2>/dev/null || printf '\033[?1l\033>'
+    tput sgr0 2>/dev/null || printf '\033[m'
+    tput rmacs 2>/dev/null
+    tput cnorm 2>/dev/null || printf '\033[?25h'
+    printf '\r\n'
+  } >&8 2>/dev/null
+  exec 8>&-
+}
+
+if [ -n "$log_path" ]; then
+  log_before=$(file_id "$log_path")
+  log_size_before=$(file_size "$log_path")
+fi
 # The launcher's descriptor last, so that it is the one the installer takes.
 run ./installer "$@" --output-fd 3 3>"$tmp/target"
+open_log
 
-case $status in
+case $ended in
   1) ;;
   0)
     say "Die Installation wurde abgebrochen oder ist fehlgeschlagen; es wurde nichts entpackt."
-    exit 1
+    finish 1 "not installed installer-status=0"
     ;;
   255)
     say "Die Installation wurde unterbrochen; es wurde nichts entpackt."
-    exit 255
+    finish 255 "interrupted installer-status=255"
     ;;
   126)
     complain "(Status 126) $noexec"
-    exit 3
+    finish 3 "not installed installer-status=126 reason=not-executable"
     ;;
   127)
     complain "./installer kann nicht gestartet werden (Status 127): Das Programm oder eine Bibliothek, die es braucht, fehlt."
-    exit 3
+    finish 3 "not installed installer-status=127 reason=not-started"
     ;;
   *)
-    if [ "$status" -gt 128 ]; then
-      signal=$(kill -l "$((status - 128))" 2>/dev/null) || signal=$((status - 128))
-      complain "./installer wurde durch das Signal $signal beendet (Status $status); es wurde nichts entpackt."
-    else
-      complain "./installer endete mit dem unbekannten Status $status; es wurde nichts entpackt."
+    if [ "$ended" -gt 128 ]; then
+      hand_back_terminal
+      signal=$(kill -l "$((ended - 128))" 2>/dev/null) || signal=$((ended - 128))
+      complain "./installer wurde durch das Signal $signal beendet (Status $ended); es wurde nichts entpackt."
+      finish 3 "not installed installer-status=$ended reason=signal signal=$signal"
     fi
-    exit 3
+    complain "./installer endete mit dem unbekannten Status $ended; es wurde nichts entpackt."
+    finish 3 "not installed installer-status=$ended reason=unknown-status"
     ;;
 esac
 if [ -n "$interrupted" ]; then
   say "Die Installation wurde unterbrochen (SIG$interrupted); es wurde nichts entpackt."
-  exit 255
+  finish 255 "interrupted signal=$interrupted installed, not unpacked"
 fi
 
 # The target exactly as written: a sentinel keeps a line end of the name from command
-# substitution, and only the installer's own line end is taken off.
+# substitution, and only the installer's own line end is taken off. A name without that
+# line end was cut short.
 target=$(cat -- "$tmp/target" && echo x) || target=x
 target=${target%x}
 # With --log the installer names the log's file first ("log=DEV:INO"): not the target.
@@ -247,13 +453,21 @@ case $target in
   log=*"$nl"*) target=${target#*"$nl"} ;;
 esac
 case $target in
+  '')
+    say "Die Installation wurde nicht abgeschlossen (das Installationsprogramm nannte kein Zielverzeichnis); es wurde nichts entpackt."
+    finish 1 "not installed installer-status=1 reason=no-target"
+    ;;
   *"$nl") target=${target%"$nl"} ;;
-  *) target= ;;
+  *)
+    say "Das Installationsprogramm nannte das Zielverzeichnis nicht vollständig (die Zeile endet vorzeitig); es wurde nichts entpackt."
+    finish 1 "not installed installer-status=1 reason=no-target target=cut-short"
+    ;;
 esac
 if [ -z "$target" ] || ! [ -d "$target" ]; then
   say "Die Installation wurde nicht abgeschlossen (das Installationsprogramm nannte kein Zielverzeichnis); es wurde nichts entpackt."
-  exit 1
+  finish 1 "not installed installer-status=1 reason=no-target"
 fi
+target_q=$(log_quote "$target")
 
 # The target stays locked until its archives are unpacked and removed: a second installer into
 # it meanwhile finds it held, and a second launcher waits here for it. (The lock follows the
@@ -263,7 +477,7 @@ if command -v flock >/dev/null 2>&1 && (true <"$target") 2>/dev/null; then
   run flock 5
   if [ -n "$interrupted" ]; then
     say "Die Installation wurde unterbrochen (SIG$interrupted); es wurde nichts entpackt."
-    exit 255
+    finish 255 "interrupted signal=$interrupted installed, not unpacked"
   fi
 fi
 # Another run into the same target may have unpacked them while this one waited: a launcher
@@ -274,35 +488,124 @@ for archive in $archives; do
 done
 if [ -z "$present" ] && [ -f "$target/T3" ]; then
   say "TAVOREN V3.0 ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
-  printf '%s%s && ./T3\n' "$(say "Zum Start: " | tr -d '\n')cd " "$(quote "$target")" 2>/dev/null
-  exit 0
+  say_start "$target"
+  finish 0 "installed and unpacked host=$target_q unpacked by another run"
 fi
 if [ -n "$missing" ]; then
   complain "Im Zielverzeichnis fehlt${missing}; es wurde nichts entpackt."
-  exit 2
+  finish 2 "installed, not unpacked reason=archive-missing host=$target_q missing=${missing# }"
 fi
+
+# kept_line: the archives left in the target, as the log says it.
+kept_line() {
+  kept=
+  for other in $archives; do
+    [ -f "$target/$other" ] && kept="$kept $other"
+  done
+  [ -n "$kept" ] && log_line "kept${kept} host=$target_q"
+}
+
+# unpacking_interrupted FILES: a signal while the archives were read or unpacked.
+unpacking_interrupted() {
+  say "Das Entpacken wurde unterbrochen (SIG$interrupted); die Archive bleiben im Zielverzeichnis."
+  log_line "not unpacked $archive host=$target_q reason=interrupted files-written=$1"
+  kept_line
+  finish 255 "interrupted signal=$interrupted installed, unpacking interrupted"
+}
+
+# The room the members need (each regular file in whole blocks of the file system, a block for
+# each directory), less what files of the same names hold now, which tar replaces; against
+# what the file system has free. Nothing is written where it does not fit.
+block=$(stat -f -c '%S' -- "$target" 2>/dev/null) || block=
+free_blocks=$(stat -f -c '%a' -- "$target" 2>/dev/null) || free_blocks=
+case $block$free_blocks in
+  *[!0-9]* | '') block= ;;
+esac
+if [ -n "$block" ]; then
+  needed=0
+  for archive in $archives; do
+    run env LC_ALL=C tar -tvf "$target/$archive" >"$tmp/list" 2>"$tmp/tar"
+    [ -z "$interrupted" ] || unpacking_interrupted 0
+    if [ "$ended" -ne 0 ]; then
+      needed=  # a damaged archive: its unpacking names the failure
+      break
+    fi
+    # "-rw-r--r-- owner/group SIZE DATE TIME NAME": size and name of each regular file.
+    archive_needs=$(LC_ALL=C awk -v block="$block" '
+      /^-/ { total += int(($3 + block - 1) / block) * block }
+      /^d/ { total += block }
+      END { printf "%.0f\n", total }' "$tmp/list") || archive_needs=0
+    needed=$((needed + archive_needs))
+    # Files of the same names give back what they hold.
+    while IFS= read -r entry; do
+      case $entry in
+        -*) ;;
+        *) continue ;;
+      esac
+      name=$(printf '%s\n' "$entry" | LC_ALL=C sed 's/^[^ ]* *[^ ]* *[^ ]* *[^ ]* *[^ ]* //')
+      if [ -f "$target/$name" ] && ! [ -L "$target/$name" ]; then
+        held=$(stat -c '%b %B' -- "$target/$name" 2>/dev/null) || held=
+        case $held in
+          *[!0-9\ ]* | '') ;;
+          *) needed=$((needed - ${held% *} * ${held#* })) ;;
+        esac
+      fi
+    done <"$tmp/list"
+  done
+  if [ -n "$needed" ]; then
+    [ "$needed" -ge 0 ] || needed=0
+    free=$((free_blocks * block))
+    fits=yes
+    [ "$needed" -le "$free" ] || fits=no
+    log_line "unpack room host=$target_q needed=$needed free=$free fits=$fits"
+    if [ $fits = no ]; then
+      complain "Im Zielverzeichnis ist nicht genug Platz zum Entpacken: Die Archive brauchen $(((needed + 1023) / 1024)) Kilobyte, frei sind $((free / 1024)) Kilobyte. Es wurde nichts entpackt; die Archive bleiben im Zielverzeichnis."
+      kept_line
+      finish 2 "installed, not unpacked reason=no-room host=$target_q needed=$needed free=$free"
+    fi
+  fi
+fi
+
+# tar_failure: the line of tar's standard error that names the failure: not a warning (a
+# leading "../" taken off, an old time stamp) and not tar's closing words.
+tar_failure() {
+  LC_ALL=C grep -v -e 'Removing leading' -e 'implausibly old time stamp' \
+    -e 'time stamp .* in the future' -e 'Ignoring unknown extended header keyword' \
+    -e 'A lone zero block at' -e 'Error is not recoverable: exiting now' \
+    -e 'Exiting with failure status due to previous errors' -e 'Child returned status' \
+    -- "$tmp/tar" | sed -n '1p'
+}
 
 for archive in $archives; do
   say "$archive wird entpackt ..."
-  run tar -x --no-same-owner -f "$target/$archive" -C "$target" 2>"$tmp/tar"
-  if [ -n "$interrupted" ]; then
-    say "Das Entpacken wurde unterbrochen (SIG$interrupted); die Archive bleiben im Zielverzeichnis."
-    exit 255
-  fi
-  if [ "$status" -ne 0 ]; then
-    reason=$(sed -n '1p' "$tmp/tar")
-    complain "$archive konnte nicht entpackt werden: ${reason:-tar endete mit Status $status}"
+  run tar -xv --no-same-owner -f "$target/$archive" -C "$target" >"$tmp/list" 2>"$tmp/tar"
+  files=$(sed -n '$=' "$tmp/list")
+  [ -z "$interrupted" ] || unpacking_interrupted "${files:-0}"
+  if [ "$ended" -ne 0 ]; then
+    reason=$(tar_failure)
+    [ -n "$reason" ] || reason=$(sed -n '1p' "$tmp/tar")
+    complain "$archive konnte nicht entpackt werden: ${reason:-tar endete mit Status $ended}"
+    log_line "not unpacked $archive host=$target_q reason=$(log_quote "${reason:-tar status $ended}") files-written=${files:-0}"
     kept=
     for other in $archives; do
       [ -f "$target/$other" ] || kept=no
     done
     if [ -z "$kept" ]; then complain "Die Archive bleiben im Zielverzeichnis."; fi
-    exit 2
+    kept_line
+    finish 2 "installed, not unpacked reason=tar-failed archive=$archive"
+  fi
+  log_line "unpacked $archive host=$target_q files=${files:-0}"
+done
+removed=
+for archive in $archives; do
+  if rm -f -- "$target/$archive"; then
+    removed="$removed $archive"
+  else
+    complain "$archive konnte nicht entfernt werden."
   fi
 done
-for archive in $archives; do
-  rm -f -- "$target/$archive" || complain "$archive konnte nicht entfernt werden."
-done
+[ -z "$removed" ] || log_line "removed${removed} host=$target_q"
+kept_line
 say "TAVOREN V3.0 ist installiert und entpackt."
-printf '%s%s && ./T3\n' "$(say "Zum Start: " | tr -d '\n')cd " "$(quote "$target")" 2>/dev/null
-exit 0
+say_start "$target"
+finish 0 "installed and unpacked host=$target_q"
