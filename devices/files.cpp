@@ -664,6 +664,12 @@ void SyncFile(File& file) {
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 
+void FlushFile(File& file) {
+  if (!CheckOpen(file)) return;
+  if (!Flush(file) || file.buffer->writeFailure)
+    SetIOStatus(DosCodeForErrno(file.buffer->writeFailure, true));
+}
+
 void CloseFile(File& file) {
   if (!CheckOpen(file)) return;
   bool flushed = Flush(file);

@@ -53,6 +53,9 @@ bool SameFile(const File& a, const File& b);
 // Puts the file's data on the disk, and for a file made by CreateFile or OpenToReplace also
 // its entry in its directory; fails as a write error when the disk refuses.
 void SyncFile(File& file);
+// Writes out the bytes the file holds in its buffer, so that the host file has every byte
+// written; fails as a write error when the host refuses them.
+void FlushFile(File& file);
 // Reads exactly one record; a short read fails with a read error.
 void ReadRecord(File& file, void* record);
 // Reads up to count records; the number of whole records read (short is no failure).

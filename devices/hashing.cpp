@@ -25,7 +25,6 @@ struct Stretch {
 };
 
 XXH3_state_t state;
-bool readFailed = false;
 
 // Between the two threads. Made once in static storage and never destroyed: the thread waits on
 // it for as long as the process lives, also while the process ends. Nothing in it allocates, so
@@ -40,21 +39,23 @@ alignas(Shared) unsigned char sharedStorage[sizeof(Shared)];
 Shared& shared = *new (sharedStorage) Shared;
 pid_t threadOf = 0;  // the process the thread runs in: a forked child starts its own
 
-// Read by one thread at a time: the hashing thread, or the main one when there is none.
-unsigned char buffer[1 << 16];
+// Read by one thread at a time: the hashing thread, or the main one when there is none. Large
+// enough that a read costs little beside its bytes, small enough to stay in the cache while
+// hashed.
+alignas(4096) unsigned char buffer[1 << 18];
 
-bool HashStretch(const Stretch& s) {
+// A read that fails stops the stretch: its bytes are missing from the hash.
+void HashStretch(const Stretch& s) {
   std::uint64_t offset = s.offset, left = s.length;
   while (left > 0) {
     std::size_t want = left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer;
     ssize_t n = pread(s.descriptor, buffer, want, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return;
     XXH3_128bits_update(&state, buffer, static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
     left -= static_cast<std::uint64_t>(n);
   }
-  return true;
 }
 
 // Only hashes: every signal stays blocked here, so handlers run on the main thread alone.
@@ -66,9 +67,8 @@ void* HashingThread(void*) {
     shared.queue.pop_front();
     shared.busy = true;
     held.unlock();
-    bool ok = HashStretch(s);
+    HashStretch(s);
     held.lock();
-    if (!ok) readFailed = true;
     shared.busy = false;
     shared.changed.notify_all();
   }
@@ -109,14 +109,13 @@ void WaitIdle() {
 void StartHash() {
   WaitIdle();
   XXH3_128bits_reset(&state);
-  readFailed = false;
 }
 
 void HashFileBytes(const File& file, std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return;
   Stretch s{file.descriptor, offset, length};
   if (!ThreadRunning()) {
-    if (!HashStretch(s)) readFailed = true;
+    HashStretch(s);
     return;
   }
   // At most a stretch behind the copy: the queue never grows beyond what it was made for.
@@ -131,11 +130,10 @@ void HashBytes(const void* data, std::size_t size) {
   XXH3_128bits_update(&state, data, size);
 }
 
-bool FinishHash(Hash128& hash) {
+Hash128 FinishHash() {
   WaitIdle();
   XXH128_hash_t h = XXH3_128bits_digest(&state);
-  hash = Hash128{h.high64, h.low64};
-  return !readFailed;
+  return Hash128{h.high64, h.low64};
 }
 
 }  // namespace devices

@@ -121,10 +121,9 @@ bool FileMatches(const String& name, const devices::Hash128& expected) {
   if (devices::IOResult() == devices::kFileNotFound) return true;
   std::int64_t size = devices::FileSize(file);
   bool ok = devices::IOResult() == 0;
-  devices::Hash128 hash;
   devices::StartHash();
   devices::HashFileBytes(file, 0, static_cast<std::uint64_t>(size < 0 ? 0 : size));
-  ok = devices::FinishHash(hash) && ok && hash == expected;
+  ok = devices::FinishHash() == expected && ok;
   devices::CloseFile(file);
   devices::IOResult();
   return ok;

@@ -96,25 +96,35 @@ const char* Checked(const devices::Hash128* expected) {
   return none.c_str();
 }
 
-// Whether the bytes hashed are those the list has for the file.
-bool HashMatches(const devices::Hash128& expected) {
-  devices::Hash128 hash;
-  if (devices::FinishHash(hash) && hash == expected) return true;
+// The hash of what the destination holds against the list's line. Where they differ, the
+// source is hashed again to tell which side is wrong: a source that differs from its line is a
+// read error of it; one that matches means the destination did not keep what was written.
+void CheckCopy(devices::File& source, std::uint64_t bytes, const String& sourceName,
+               const String& destName, const devices::Hash128& expected) {
+  if (devices::FinishHash() == expected) return;
+  devices::StartHash();
+  devices::HashFileBytes(source, 0, bytes);
   static std::string reason;  // kept: the log line is written later
-  reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+  if (devices::FinishHash() != expected) {
+    reason = "its bytes differ from its line in " + devices::ToUtf8(ChecksumListName());
+    NoteFailureReason(reason.c_str());
+    ReadFailed(sourceName);
+  }
+  reason = "the bytes written differ from the source's line in " +
+           devices::ToUtf8(ChecksumListName());
   NoteFailureReason(reason.c_str());
-  return false;
+  WriteFailed(destName);
 }
 
 // Copies the source's bytes from the start, counting each 2048-byte block on the file bar
 // before it (one block ahead of the data, and once more for the read that finds the end); a
-// failure ends the process with its report. With a listed hash the bytes are hashed as they
-// are copied, and a hash that differs makes the read that finds the end a read error.
-void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
-              const String& sourceName, const String& destName, const devices::Hash128* expected) {
+// failure ends the process with its report. With a listed hash, the destination's bytes are
+// hashed as each stretch is written; CheckCopy judges them. The bytes copied.
+std::uint64_t CopyData(devices::File& source, devices::File& dest, std::int64_t size,
+                       const String& sourceName, const String& destName, bool hashed) {
   FileBar bar{size};
-  std::int64_t copied = 0;
-  if (expected) devices::StartHash();
+  std::uint64_t copied = 0;
+  if (hashed) devices::StartHash();
 
   // The bulk moves in runs inside the host's kernel, each counted afterwards block by block as
   // the loop below counts its blocks; the loop takes over at the end of the source.
@@ -127,8 +137,12 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     NoticeBreak();
     if (failed && c.readFailed) ReadFailed(sourceName);
     if (failed || c.written != c.read) WriteFailed(destName);
-    // Read again from the page cache on the hashing thread, while the next run is copied.
-    if (expected) devices::HashFileBytes(source, static_cast<std::uint64_t>(copied), c.read);
+    if (hashed) {
+      // Read back from the destination on the hashing thread, while the next run is copied.
+      devices::FlushFile(dest);
+      if (devices::IOResult() != 0) WriteFailed(destName);
+      devices::HashFileBytes(dest, copied, c.read);
+    }
     copied += c.read;
     if (c.read < run) break;
     // Short runs on a slow disk keep Ctrl-C and the bars live; long ones cost fewer calls.
@@ -137,6 +151,7 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     if (took > kSlowRun && run > kShortestRun) run /= 2;
   }
 
+  const std::uint64_t tail = copied;
   char buffer[kBlockSize];
   for (;;) {
     CountBlock(bar);
@@ -144,11 +159,7 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     std::uint32_t got = devices::ReadRecords(source, buffer, kBlockSize);
     if (devices::IOResult() != 0) ReadFailed(sourceName);
     // The end before the size found at opening: the source shrank while it was read.
-    if (got == 0 && copied < size) ReadFailed(sourceName);
-    if (expected) {
-      devices::HashBytes(buffer, got);
-      if (got == 0 && !HashMatches(*expected)) ReadFailed(sourceName);
-    }
+    if (got == 0 && static_cast<std::int64_t>(copied) < size) ReadFailed(sourceName);
     std::uint32_t stored = devices::WriteRecords(dest, buffer, got);
     if (devices::IOResult() != 0) WriteFailed(destName);
     // Fewer bytes stored than read means the disk is full: a failed write, not a finished file.
@@ -156,6 +167,12 @@ void CopyData(devices::File& source, devices::File& dest, std::int64_t size,
     if (got == 0) break;
     copied += got;
   }
+  if (hashed && copied > tail) {
+    devices::FlushFile(dest);
+    if (devices::IOResult() != 0) WriteFailed(destName);
+    devices::HashFileBytes(dest, tail, copied - tail);
+  }
+  return copied;
 }
 
 }  // namespace
@@ -191,8 +208,9 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
       std::int64_t bytes = devices::FileSize(source);
       devices::IOResult();
       devices::StartHash();
-      devices::HashFileBytes(source, 0, static_cast<std::uint64_t>(bytes < 0 ? 0 : bytes));
-      if (!HashMatches(*expected)) ReadFailed(sourceName);
+      auto length = static_cast<std::uint64_t>(bytes < 0 ? 0 : bytes);
+      devices::HashFileBytes(source, 0, length);
+      CheckCopy(source, length, sourceName, destName, *expected);
     }
     ClearFileLine();
     devices::CloseFile(source);
@@ -211,14 +229,15 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   std::int64_t size = devices::FileSize(source);
   devices::IOResult();  // a failed size query is of no consequence
   ShowFileLine(destName);
-  CopyData(source, dest, size, sourceName, destName, expected);
+  std::uint64_t copied = CopyData(source, dest, size, sourceName, destName, expected != nullptr);
   ClearFileLine();
 
-  devices::CloseFile(source);
-  if (devices::IOResult() != 0) ReadFailed(sourceName);
   // On the disk before the installation is called complete, not only in the page cache.
   devices::SyncFile(dest);
   if (devices::IOResult() != 0) WriteFailed(destName);
+  if (expected) CheckCopy(source, copied, sourceName, destName, *expected);
+  devices::CloseFile(source);
+  if (devices::IOResult() != 0) ReadFailed(sourceName);
   devices::CloseFile(dest);
   if (devices::IOResult() != 0) WriteFailed(destName);
   LogCopied(SourceDir + sourceName, TargetDir + "\\"_cp + destName, size,

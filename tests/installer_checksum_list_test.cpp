@@ -132,8 +132,7 @@ TEST_F(ChecksumListTest, TakesEachLinesNameAndHash) {
   ASSERT_EQ(devices::IOResult(), 0);
   devices::StartHash();
   devices::HashFileBytes(file, 0, 5);
-  devices::Hash128 got;
-  ASSERT_TRUE(devices::FinishHash(got));
+  devices::Hash128 got = devices::FinishHash();
   EXPECT_TRUE(got == *hash) << "the hash xxh128sum printed, read from upper-case digits";
   installer::ChecksumList.clear();
 }

@@ -84,8 +84,7 @@ struct Medium {
 inline std::string ChecksumLine(const std::string& bytes, const std::string& name) {
   devices::StartHash();
   devices::HashBytes(bytes.data(), bytes.size());
-  devices::Hash128 h;
-  devices::FinishHash(h);
+  devices::Hash128 h = devices::FinishHash();
   char hex[40];
   std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(h.high),
                 static_cast<unsigned long long>(h.low));

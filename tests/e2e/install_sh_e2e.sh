@@ -287,12 +287,12 @@ without_screen() {
   check "$at the log: the launcher's lines after the installer's" \
     "$(sed -n '/ result status=1 installed$/,$p' "$E2E_TMP/run.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
     "result status=1 installed
-unpack room host=\"$DISK_C/T3\" needed=1245184 free=$free fits=yes
-unpacked FILE1.EXE host=\"$DISK_C/T3\" files=2
-unpacked FILE2.EXE host=\"$DISK_C/T3\" files=1
-unpacked FILE3.EXE host=\"$DISK_C/T3\" files=1
-unpacked FILE4.EXE host=\"$DISK_C/T3\" files=1
-removed FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
+install.sh unpack room host=\"$DISK_C/T3\" needed=1245184 free=$free fits=yes
+install.sh unpacked FILE1.EXE host=\"$DISK_C/T3\" files=2
+install.sh unpacked FILE2.EXE host=\"$DISK_C/T3\" files=1
+install.sh unpacked FILE3.EXE host=\"$DISK_C/T3\" files=1
+install.sh unpacked FILE4.EXE host=\"$DISK_C/T3\" files=1
+install.sh removed FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
 install.sh status=0 installed and unpacked host=\"$DISK_C/T3\""
   if grep -vqE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2} pid=[0-9]+ ' "$E2E_TMP/run.log"; then
     fail "$at the log: a line without the time and pid: $(cat "$E2E_TMP/run.log")"
@@ -397,24 +397,36 @@ check "through links: the start command" "$(tail -1 "$out")" "Zum Start: cd $DIS
 
 # The launcher writes only into the log the installer wrote to: a stand-in installer writes
 # its line (as into a log it accepted) and then has the path replaced by another file or a
-# link; or writes none (a log it refused). The log is one that earlier runs wrote to.
+# link; or writes none (a log it refused). The log is one that earlier runs wrote to. The
+# installer names the log it accepted ("log=DEV:INO" on --output-fd), or, as an older one,
+# does not (then its lines tell).
 cp -a "$med.stub" "$med.log"
 cat >"$med.log/installer" <<EOF
 #!/bin/sh
 log=\$2
 [ "\$LOG_CASE" = refused ] || printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=0 not installed\n' \$\$ >>"\$log"
+[ "\$LOG_CASE" = refused ] || [ -z "\$LOG_NAMED" ] || printf 'log=%s\n' "\$(stat -L -c %d:%i "\$log")" >&3
 case \$LOG_CASE in
   replaced) mv "\$log" "\$log.old" && : >"\$log" ;;
   link) mv "\$log" "\$log.old" && : >"$E2E_TMP/other" && ln -s "$E2E_TMP/other" "\$log" ;;
 esac
 exit 0
 EOF
-for case in same replaced link refused; do
+for case in same replaced link refused "named same" "named replaced" "named link" \
+  "named new, replaced"; do
   rm -f "$E2E_TMP/s.log.old" "$E2E_TMP/other"
   echo "an earlier run" >"$E2E_TMP/s.log"
-  plain LOG_CASE=$case "$med.log/install.sh" --log "$E2E_TMP/s.log" </dev/null >"$out" 2>"$err"
+  named=
+  [ "${case#named }" = "$case" ] || named=1
+  # A log the installer makes, replaced by another file: only its name tells.
+  if [ "$case" = "named new, replaced" ]; then
+    rm "$E2E_TMP/s.log"
+    case="named replaced"
+  fi
+  plain LOG_CASE="${case#named }" LOG_NAMED=$named "$med.log/install.sh" --log "$E2E_TMP/s.log" \
+    </dev/null >"$out" 2>"$err"
   check "log $case: status" "$?" "1"
-  case $case in
+  case ${case#named } in
     same)
       check "log $case: the launcher's last line" "$(tail -1 "$E2E_TMP/s.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
         "install.sh status=1 not installed installer-status=0"
@@ -424,7 +436,8 @@ for case in same replaced link refused; do
       check "log $case: nothing said" "$(cat "$err")" "" ;;
     *)
       check "log $case: nothing written into the new file" "$(cat "$E2E_TMP/s.log")" ""
-      check "log $case: the installer's log ends with its line" "$(wc -l <"$E2E_TMP/s.log.old")" "2"
+      check "log $case: the installer's log ends with its line" "$(tail -1 "$E2E_TMP/s.log.old" | cut -d' ' -f3-)" \
+        "result status=0 not installed"
       if grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei" "$err"; then
         ok "log $case: says so"; else fail "log $case: says [$(cat "$err")]"; fi ;;
   esac
@@ -481,9 +494,9 @@ check "failed unpacking: tar's failure, not its warning" "$(head -2 "$err")" \
   "install.sh: FILE2.EXE konnte nicht entpackt werden: tar: Unexpected EOF in
   archive"
 check "failed unpacking: the log's last lines" "$(tail -4 "$E2E_TMP/fail.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
-  "unpacked FILE1.EXE host=\"$DISK_C/T3\" files=2
-not unpacked FILE2.EXE host=\"$DISK_C/T3\" reason=\"tar: Unexpected EOF in archive\" files-written=1
-kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
+  "install.sh unpacked FILE1.EXE host=\"$DISK_C/T3\" files=2
+install.sh not unpacked FILE2.EXE host=\"$DISK_C/T3\" reason=\"tar: Unexpected EOF in archive\" files-written=1
+install.sh kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
 install.sh status=2 installed, not unpacked reason=tar-failed archive=FILE2.EXE"
 
 # --help: the launcher's own, with the table of both statuses; nothing is started.

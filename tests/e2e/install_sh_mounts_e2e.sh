@@ -45,8 +45,8 @@ check "too small: nothing unpacked, the archives kept" "$(cd "$mnt/small/T3" && 
   "BESTELL.DOC FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE"
 check "too small: the log's last lines" \
   "$(tail -3 "$E2E_TMP/small.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //; s/free=[0-9]+/free=F/g')" \
-  "unpack room host=\"$mnt/small/T3\" needed=1245184 free=F fits=no
-kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$mnt/small/T3\"
+  "install.sh unpack room host=\"$mnt/small/T3\" needed=1245184 free=F fits=no
+install.sh kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$mnt/small/T3\"
 install.sh status=2 installed, not unpacked reason=no-room host=\"$mnt/small/T3\" needed=1245184 free=F"
 
 # Large enough, with little to spare: unpacked.

@@ -149,22 +149,46 @@ log_open=
 file_id() { stat -L -c '%d:%i' -- "$1" 2>/dev/null; }
 file_size() { stat -L -c '%s' -- "$1" 2>/dev/null; }
 # A value in double quotes as the installer's lines have it: " and \ escaped, control bytes
-# as \xNN.
+# and bytes that are not UTF-8 as \xNN, cut after 200 characters with "...".
 log_quote() {
   printf '%s\n' "$1" | LC_ALL=C awk '
     BEGIN { for (i = 1; i < 256; i++) code[sprintf("%c", i)] = i }
-    {
-      if (NR > 1) out = out "\\x0A"
-      for (i = 1; i <= length($0); i++) {
-        c = substr($0, i, 1)
-        if (code[c] < 32 || code[c] == 127) out = out sprintf("\\x%02X", code[c])
+    # Whether the len bytes at i are one UTF-8 character (no overlong form, no surrogate).
+    function whole(t, i, len, b,   k, x, lo, hi) {
+      for (k = 1; k < len; k++) {
+        x = code[substr(t, i + k, 1)] + 0
+        lo = 128
+        hi = 191
+        if (k == 1 && b == 224) lo = 160
+        if (k == 1 && b == 237) hi = 159
+        if (k == 1 && b == 240) lo = 144
+        if (k == 1 && b == 244) hi = 143
+        if (x < lo || x > hi) return 0
+      }
+      return 1
+    }
+    { text = (NR > 1 ? text "\n" : "") $0 }
+    END {
+      n = length(text)
+      out = ""
+      for (i = 1; i <= n; chars++) {
+        if (chars == 200) { out = out "..."; break }
+        c = substr(text, i, 1)
+        b = code[c] + 0
+        len = 0
+        if (b >= 194 && b <= 223) len = 2
+        else if (b >= 224 && b <= 239) len = 3
+        else if (b >= 240 && b <= 244) len = 4
+        if (len > 0 && whole(text, i, len, b)) { out = out substr(text, i, len); i += len; continue }
+        if (b < 32 || b >= 127) out = out sprintf("\\x%02X", b)
         else if (c == "\\" || c == "\"") out = out "\\" c
         else out = out c
+        i++
       }
-    }
-    END { printf "\"%s\"", out }'
+      printf "\"%s\"", out
+    }'
 }
-# log_line TEXT: one line, "<local time> pid=<pid> TEXT", in one write.
+# log_line TEXT: one line, "<local time> pid=<pid> install.sh TEXT", in one write.
 log_line() {
   [ -n "$log_open" ] || return 0
   stamp=$(date '+%Y-%m-%dT%H:%M:%S.%N%z' 2>/dev/null) || stamp=
@@ -179,22 +203,39 @@ log_line() {
   case $zone in
     [+-][0-9][0-9][0-9][0-9]) zone=${zone%??}:${zone#???} ;;
   esac
-  printf '%s.%s%s pid=%s %s\n' "$seconds" "$fraction" "$zone" "$$" "$1" >&6 2>/dev/null ||
+  printf '%s.%s%s pid=%s install.sh %s\n' "$seconds" "$fraction" "$zone" "$$" "$1" >&6 2>/dev/null ||
     log_failed=1
 }
 # finish STATUS TEXT: the last line of the log, then the end.
 finish() {
-  log_line "install.sh status=$1 $2"
+  log_line "status=$1 $2"
   if [ -n "${log_failed-}" ]; then
     complain "Das Protokoll $log_path konnte nicht vollständig geschrieben werden."
   fi
   exit "$1"
 }
-# open_log: fd 6 appends to the log where it is the file the installer wrote to since the
-# start: the same file as before the start (or new, and no link), and lines with the
-# installer's pid in what was added since.
+log_changed() {
+  complain "Das Protokoll $log_path ist nicht mehr die Datei, in die das Installationsprogramm schrieb (ersetzt, entfernt oder ein Verweis); install.sh schreibt nichts hinein."
+}
+# open_log: fd 6 appends to the log where it is the file the installer wrote to. The
+# installer names the file it accepted at start (its device and inode, "log=D:I" on the
+# --output-fd descriptor); an installer that names none is taken at its lines: the same file
+# as before the start (or a new one, and no link), and lines with its pid added since.
 open_log() {
   [ -n "$log_path" ] && [ -n "$child" ] || return 0
+  if [ -n "$log_accepted" ]; then
+    if [ "$(file_id "$log_path")" != "$log_accepted" ] || ! [ -f "$log_path" ] ||
+      ! (true >>"$log_path") 2>/dev/null; then
+      log_changed
+      return 0
+    fi
+    exec 6>>"$log_path"
+    if [ "$(file_id /dev/fd/6)" = "$log_accepted" ]; then log_open=1; else
+      exec 6>&-
+      log_changed
+    fi
+    return 0
+  fi
   log_now=$(file_id "$log_path")
   if [ -z "$log_now" ] && [ -z "$log_before" ]; then return 0; fi
   changed=
@@ -205,7 +246,7 @@ open_log() {
   fi
   [ -f "$log_path" ] || changed=1
   if [ -n "$changed" ]; then
-    complain "Das Protokoll $log_path ist nicht mehr die Datei, in die das Installationsprogramm schrieb (ersetzt, entfernt oder ein Verweis); install.sh schreibt nichts hinein."
+    log_changed
     return 0
   fi
   # (A failed redirection of exec would end the script, so it is tried in a subshell first.)
@@ -213,7 +254,7 @@ open_log() {
   exec 6>>"$log_path"
   if [ "$(file_id /dev/fd/6)" != "$log_now" ]; then
     exec 6>&-
-    complain "Das Protokoll $log_path ist nicht mehr die Datei, in die das Installationsprogramm schrieb; install.sh schreibt nichts hinein."
+    log_changed
     return 0
   fi
   # What the installer added, read through a descriptor of the same file.
@@ -407,6 +448,19 @@ if [ -n "$log_path" ]; then
 fi
 # The launcher's descriptor last, so that it is the one the installer takes.
 run ./installer "$@" --output-fd 3 3>"$tmp/target"
+# What the installer wrote there, exactly: a sentinel keeps a line end of the name from
+# command substitution. First the log it accepted ("log=D:I"), where --log was given; after a
+# completed installation the target and a line end.
+written=$(cat -- "$tmp/target" && echo x) || written=x
+written=${written%x}
+log_accepted=
+case $written in
+  log=*"$nl"*)
+    log_accepted=${written%%"$nl"*}
+    log_accepted=${log_accepted#log=}
+    written=${written#*"$nl"}
+    ;;
+esac
 open_log
 
 case $ended in
@@ -443,15 +497,8 @@ if [ -n "$interrupted" ]; then
   finish 255 "interrupted signal=$interrupted installed, not unpacked"
 fi
 
-# The target exactly as written: a sentinel keeps a line end of the name from command
-# substitution, and only the installer's own line end is taken off. A name without that
-# line end was cut short.
-target=$(cat -- "$tmp/target" && echo x) || target=x
-target=${target%x}
-# With --log the installer names the log's file first ("log=DEV:INO"): not the target.
-case $target in
-  log=*"$nl"*) target=${target#*"$nl"} ;;
-esac
+# Only the installer's own line end is taken off the target; a name without it was cut short.
+target=$written
 case $target in
   '')
     say "Die Installation wurde nicht abgeschlossen (das Installationsprogramm nannte kein Zielverzeichnis); es wurde nichts entpackt."
