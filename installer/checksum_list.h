@@ -1,8 +1,7 @@
 // The medium's checksum list (TAVOREN3.SUM; a described product's is its first source's base
 // name with .SUM): an XXH128 line per file of the medium, as xxh128sum writes them, so that
-// "xxh128sum -c TAVOREN3.SUM" checks the medium by hand. When the medium
-// checks the medium by hand. When the medium has one, it is read before the first screen, and each
-// file the installer copies is checked against its line.
+// "xxh128sum -c TAVOREN3.SUM" checks the medium by hand. When the medium has one, it is read
+// before the first screen, and each file the installer copies is checked against its line.
 #pragma once
 
 #include <string>

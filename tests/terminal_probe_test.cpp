@@ -91,17 +91,47 @@ TEST(Probe, AnAnswerSplitAnywhereIsTakenOutWhole) {
   }
 }
 
-// An answer split by a slow link, its parts far apart, and one that comes long after the wait.
-TEST(Probe, LateAndSlowAnswersAreStillTakenOut) {
-  TerminalProbe p = Asked();
-  std::vector<Arrived> out;
-  FilterAnswers(p, "\x1b[2;2", kT0 + 3s, out);
-  ProbeTick(p, kT0 + 3s + 500ms, out);  // a part of an answer waits longer than a key would
-  FilterAnswers(p, "R\x1b[>41;3", kT0 + 3s + 600ms, out);
-  FilterAnswers(p, "80;0c\x1b[?64c", kT0 + 3s + 900ms, out);
-  EXPECT_EQ(Passed(out), "");
-  EXPECT_TRUE(DecodesUtf8(p));
-  EXPECT_FALSE(p.outstanding);
+// An answer split by a slow link, its parts far apart within the bound, is taken out whole.
+// At the end of the bound what is held goes on, and from then on nothing is looked at: keys
+// that start as an answer does (mach's Delete, Esc [ 9) go on at once; a later answer is typed.
+TEST(Probe, TheAnswerIsTakenOutWithinTheBoundAndNothingAfterIt) {
+  {
+    TerminalProbe p = Asked();
+    std::vector<Arrived> out;
+    FilterAnswers(p, "\x1b[2;2", kT0 + 100ms, out);
+    ProbeTick(p, kT0 + 500ms, out);
+    FilterAnswers(p, "R\x1b[>41;3", kT0 + 600ms, out);
+    FilterAnswers(p, "80;0c\x1b[?64c", kT0 + 900ms, out);
+    EXPECT_EQ(Passed(out), "");
+    EXPECT_TRUE(DecodesUtf8(p));
+    EXPECT_FALSE(p.outstanding);
+  }
+  {
+    TerminalProbe p = Asked();
+    std::vector<Arrived> out;
+    FilterAnswers(p, "\x1b[9", kT0 + 400ms, out);
+    EXPECT_EQ(Passed(out), "") << "within the bound it may be an answer";
+    EXPECT_EQ(ProbeDeadline(p), kT0 + kProbeWait);
+    ProbeTick(p, kT0 + kProbeWait, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes, "\x1b[9");
+    EXPECT_EQ(out[0].at, kT0 + 400ms);
+    EXPECT_FALSE(p.outstanding);
+    EXPECT_EQ(ProbeDeadline(p), std::nullopt);
+    out.clear();
+    FilterAnswers(p, "\x1b[9", kT0 + 3s, out);
+    FilterAnswers(p, "\x1b[2;2R\x1b[?64c", kT0 + 3s + 1ms, out);
+    EXPECT_EQ(Passed(out), "\x1b[9\x1b[2;2R\x1b[?64c");
+    EXPECT_FALSE(DecodesUtf8(p));
+  }
+  {
+    // Bytes that come after the bound, before the tick, are not held either.
+    TerminalProbe p = Asked();
+    std::vector<Arrived> out;
+    FilterAnswers(p, "\x1b[", kT0 + 900ms, out);
+    FilterAnswers(p, "9", kT0 + kProbeWait + 5ms, out);
+    EXPECT_EQ(Passed(out), "\x1b[9");
+  }
 }
 
 // Keys that start as an answer does go on as soon as they differ from one; a cursor report
@@ -113,11 +143,11 @@ TEST(Probe, KeysThatLookLikeTheStartOfAnAnswerGoOn) {
   FilterAnswers(p, keys, kT0 + 1ms, out);
   EXPECT_EQ(Passed(out), keys);
   EXPECT_TRUE(p.outstanding);
-  EXPECT_EQ(ProbeDeadline(p), std::nullopt);
+  EXPECT_EQ(ProbeDeadline(p), kT0 + kProbeWait);
 }
 
 // A lone Esc waits for the answer rather than for the Esc wait: it goes on, with the time it
-// came, once the answer shows it was no part of it, or when the answer's wait is over.
+// came, once the answer shows it was no part of it, or when the bound is over.
 TEST(Probe, ALoneEscWaitsForTheAnswer) {
   {
     TerminalProbe p = Asked();
@@ -140,10 +170,11 @@ TEST(Probe, ALoneEscWaitsForTheAnswer) {
     EXPECT_TRUE(out.empty());
     ProbeTick(p, kT0 + kProbeWait, out);
     EXPECT_EQ(Passed(out), "\x1b");
-    // After the wait, an Esc is held no longer than the decoder would wait for it.
+    // After the bound, an Esc goes on at once: the decoder's own wait is all it gets.
     out.clear();
     FilterAnswers(p, "\x1b", kT0 + 5s, out);
-    EXPECT_EQ(ProbeDeadline(p), kT0 + 5s + kEscapeWait);
+    EXPECT_EQ(Passed(out), "\x1b");
+    EXPECT_EQ(ProbeDeadline(p), std::nullopt);
   }
 }
 
@@ -431,6 +462,57 @@ TEST_F(FakeTerminal, TheAnswerDecidesTheMouseWhereTheDescriptionIsSilent) {
     master = slave = child = -1;
     output.clear();
   }
+}
+
+// A terminal that never answers, whatever its description says of the mouse: the first screen
+// comes at once, not after the probe's bound.
+TEST_F(FakeTerminal, TheFirstScreenComesAtOnceOnATerminalThatNeverAnswers) {
+  for (const char* term : {"vt100", "vt220", "ansi", "no-such-terminal"}) {
+    Start(Environment(term));
+    ASSERT_TRUE(ReadUntil("\x1b")) << term;
+    auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ReadUntil("Testprogramm")) << term;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - first)
+                  .count();
+    EXPECT_LT(ms, 100) << term << ": the first screen after " << ms << " ms";
+    Type("x");
+    EXPECT_EQ(ExitStatus(), 7) << term;
+    EXPECT_EQ(output.find("\x1b[?1000h"), std::string::npos) << term << ": no mouse";
+    TearDown();
+    master = slave = child = -1;
+    output.clear();
+  }
+}
+
+// The probe is written after the first screen's clear, so that its character and the blanks
+// that take it away again touch nothing of what the terminal showed before.
+TEST_F(FakeTerminal, TheProbeTouchesOnlyTheProgramsOwnScreen) {
+  Start(Environment("xterm"));
+  ASSERT_TRUE(ReadUntil("Testprogramm"));
+  std::size_t clear = output.find("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_LT(clear, output.find("\xc3\xa9"));
+  EXPECT_LT(clear, output.find(kQuery));
+  Type("x");
+  EXPECT_EQ(ExitStatus(), 7);
+}
+
+// After the bound, a key string that begins as an answer does (mach's Delete, Esc [ 9) is the
+// key at once, without waiting for the next key.
+TEST_F(FakeTerminal, AKeyThatBeginsLikeAnAnswerIsDeliveredAtOnceAfterTheBound) {
+  Start(Environment("mach"));
+  ASSERT_TRUE(ReadUntil("Testprogramm"));
+  usleep(static_cast<useconds_t>(kProbeWait.count() + 200) * 1000);
+  auto typed = std::chrono::steady_clock::now();
+  Type("\x1b[9");
+  ASSERT_TRUE(ReadUntil("K1=0,83", 0, 3));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  typed)
+                .count();
+  EXPECT_LT(ms, 200) << "Delete after " << ms << " ms";
+  Type("x");
+  EXPECT_EQ(ExitStatus(), 7);
 }
 
 // The interrupt character inside a key string is part of the key (ms-vt's Ctrl+F1); alone it

@@ -89,6 +89,7 @@ needs=(
   "tests|ansible-core|has ansible-playbook|the Ansible example"
   "tests|xorriso|has xorriso|the medium as an image"
   "tests|xxhash|has xxh128sum|the checksum list's check"
+  "tests|openssh-client|has ssh-keygen|the signed medium's signature"
   "tests|strace|has strace|a disk that fails under the real installer"
   "tests|busybox|has busybox|the launcher under busybox sh"
   "tests|zsh|has zsh|the launcher under zsh"

@@ -155,6 +155,8 @@ std::vector<std::string> NoticeLines(const Renderer& r) {
 void ShowNotice(Renderer& r, std::string& out) {
   Reset(r, out);
   out += r.caps.clear;
+  out += r.afterClear;
+  r.afterClear.clear();
   r.row = r.column = -1;
   std::vector<std::string> lines = NoticeLines(r);
   int row = 0;
@@ -309,7 +311,9 @@ void Render(Renderer& r, const ScreenBuffer& cells, const MousePointer& pointer,
     if (full) {
       Reset(r, out);
       out += r.caps.clear;
-      r.row = r.column = 0;
+      r.row = r.column = r.afterClear.empty() ? 0 : -1;
+      out += r.afterClear;
+      r.afterClear.clear();
     }
     // A terminal that wraps at once when its last cell is written would scroll: the last two
     // cells are painted together, in a way of their own.

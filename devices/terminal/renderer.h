@@ -61,6 +61,9 @@ struct Renderer {
   int cursorVisible = -1;
   bool penValid = false;
   Style pen;
+  // Bytes sent once, right after the next clear of the whole screen and before any cell (the
+  // start-up probe), so that they touch only the program's own screen.
+  std::string afterClear;
 };
 
 // Prepares the renderer for a terminal of the given size; the first Render paints all.

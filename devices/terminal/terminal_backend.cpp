@@ -118,22 +118,18 @@ struct TerminalBackend final : Backend {
   bool mouseDecided = false, mouseOn = false;
 
   bool Hercules() override { return Monochrome(caps); }
-  int MouseButtons() override {
-    DecideMouse();
-    return caps.mouse ? 2 : 0;
-  }
+  // Where the description says nothing of the mouse, the driver is there from the start and
+  // the reports follow once the terminal's answer says it has them.
+  int MouseButtons() override { return caps.mouse || !caps.mouseDescribed ? 2 : 0; }
 
-  // Where the description says how the mouse reports, that counts; otherwise the terminal's
-  // own answer, waited for here (the driver's reset comes before the first screen), and the
-  // names known to report it only where the terminal does not answer.
+  // Where the description says how the mouse reports, that counted at the start; otherwise the
+  // terminal's own answer, and the names known to report it where the terminal did not answer
+  // within the bound. Never waits: the first screen does not wait for the answer.
   void DecideMouse() {
-    if (mouseDecided) return;
+    if (mouseDecided || caps.mouseDescribed) return;
     mouseDecided = true;
-    if (!caps.mouseDescribed) {
-      WaitForProbe(probe.askedAt + kProbeWait);
-      if (probe.primaryAnswered)
-        caps.mouse = ReportsMouse(probe) && (!ClassicMouseUnreadable(caps) || SendsSgrMouse(probe));
-    }
+    if (probe.primaryAnswered)
+      caps.mouse = ReportsMouse(probe) && (!ClassicMouseUnreadable(caps) || SendsSgrMouse(probe));
     if (caps.mouse && !mouseOn) {
       mouseOn = true;
       std::string leave{kAllMotionReset};
@@ -154,10 +150,13 @@ struct TerminalBackend final : Backend {
     }
   }
 
-  // The answer is in: Unicode glyphs (the screen painted anew) where the terminal decodes
-  // UTF-8, and Alt as Esc where it is xterm.
+  // The answer is in, or the bound is over without it: the mouse; and with the answer Unicode
+  // glyphs (the screen painted anew) where the terminal decodes UTF-8, Alt as Esc where it is
+  // xterm.
   void ApplyProbe() {
     probeApplied = true;
+    DecideMouse();
+    if (!probe.primaryAnswered) return;
     if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
       SetGlyphs(renderer, true);
       lastWordsReady = false;
@@ -231,11 +230,13 @@ struct TerminalBackend final : Backend {
     int width, height;
     TerminalSize(width, height);
     if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
-    // The last screen without the pointer: its inverted cell must not stay.
+    // The last screen without the pointer: its inverted cell must not stay. A probe not yet
+    // sent is not sent now.
+    renderer.afterClear.clear();
     out.clear();
     Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
     WriteOut(out);
-    // An answer still on its way would land in the shell.
+    // An answer still on its way would land in the shell: waited for within the bound.
     WaitForProbe(probe.askedAt + kProbeWait);
     // Room for the leave bytes, which are written with only a short wait.
     WaitForRoom();
@@ -268,6 +269,7 @@ struct TerminalBackend final : Backend {
   void Flush(bool chooseTracking = true) {
     out.clear();
     MousePointer pointer = PointerState();
+    pointer.visible = pointer.visible && mouseOn;  // no pointer where no report can move it
     bool wantAllMotion = caps.mouse && pointer.visible && !renderer.small;
     if (chooseTracking && wantAllMotion != allMotion) {
       out += wantAllMotion ? kAllMotionOn : kAllMotionOff;
@@ -276,6 +278,7 @@ struct TerminalBackend final : Backend {
     Render(renderer, Console.cells, pointer, Console.cursorColumn, Console.cursorRow, out);
     if (!out.empty()) WriteOut(out);
     lastFlushMs = CoarseMs();
+    if (!probe.asked && renderer.afterClear.empty()) StartProbe(probe, Clock::now());
     // The leave bytes show the pointer's cell as it is: made again when it changes.
     ScreenCell underPointer =
         renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
@@ -328,7 +331,7 @@ struct TerminalBackend final : Backend {
   void FeedArrived() {
     for (const Arrived& a : arrived) FeedTyped(a.bytes, a.at);
     arrived.clear();
-    if (!probe.outstanding && probe.primaryAnswered && !probeApplied) ApplyProbe();
+    if (probe.asked && !probe.outstanding && !probeApplied) ApplyProbe();
   }
 
   // The terminal's interrupt and suspend characters are the decoder's to find (raw mode turned
@@ -449,11 +452,10 @@ Backend* StartTerminal(std::string& error) {
   b.decoder.suspend = b.control.suspend;
   SetLeaveTail(b.caps.sgr0 + b.caps.cnorm);
   EnterRawMode();
-  // Once raw mode is in force, so that the terminal echoes nothing of the answer.
-  b.probe.escapeWait = b.decoder.escapeWait;
+  // With the first screen, once raw mode is in force (so that the terminal echoes nothing of
+  // the answer), right after its clear: it touches nothing of what was on the screen before.
   b.probe.eightBit = b.caps.codeSet != CodeSet::kUtf8;
-  WriteOut(ProbeQuery(b.caps));
-  StartProbe(b.probe, Clock::now());
+  b.renderer.afterClear = ProbeQuery(b.caps);
   std::atexit(RestoreAtExit);
   return &b;
 }

@@ -94,12 +94,14 @@ std::string ProbeQuery(const TerminalCaps& caps) {
 }
 
 void StartProbe(TerminalProbe& p, Clock::time_point now) {
+  p.asked = true;
   p.outstanding = true;
   p.askedAt = now;
 }
 
 void FilterAnswers(TerminalProbe& p, std::string_view bytes, Clock::time_point now,
                    std::vector<Arrived>& out) {
+  ProbeTick(p, now, out);  // bytes that come after the bound are not looked at
   if (!p.outstanding && p.held.empty()) {
     if (!bytes.empty()) out.push_back({std::string(bytes), now});
     return;
@@ -139,17 +141,16 @@ void FilterAnswers(TerminalProbe& p, std::string_view bytes, Clock::time_point n
 }
 
 std::optional<Clock::time_point> ProbeDeadline(const TerminalProbe& p) {
-  if (p.held.empty()) return std::nullopt;
-  // Esc alone, or Esc [, may be a key: it waits for the answer's wait, then its own. More than
-  // that is an answer split on its way (a key's sequence comes in one piece).
-  if (p.held.size() <= 2) return std::max(p.heldAt + p.escapeWait, p.askedAt + kProbeWait);
-  return p.heldAt + kProbeWait;
+  if (!p.outstanding) return std::nullopt;
+  return p.askedAt + kProbeWait;
 }
 
 void ProbeTick(TerminalProbe& p, Clock::time_point now, std::vector<Arrived>& out) {
-  std::optional<Clock::time_point> deadline = ProbeDeadline(p);
-  if (!deadline || now < *deadline) return;
-  out.push_back({p.held, p.heldAt});
+  if (!p.outstanding || now < p.askedAt + kProbeWait) return;
+  // No answer within the bound: a slower link's answer is read as typed from here on, so that
+  // keys that start as an answer does (mach's Delete, Esc [ 9) never wait for it.
+  p.outstanding = false;
+  if (!p.held.empty()) out.push_back({p.held, p.heldAt});
   p.held.clear();
 }
 

@@ -16,8 +16,10 @@
 
 namespace devices::terminal {
 
-// How long the answer is waited for where something waits for it: a lone Esc, the mouse's
-// set-up where the description does not say, the end. Later answers are still taken out.
+// The probe's bound. Within it answers are taken out of the input, and a lone Esc (which may be
+// an answer's first byte) and the end (an answer still on its way would land in the shell)
+// wait for the answer; nothing else does. After it the input goes on untouched: an answer
+// that comes later is read as typed (where the decoder knows no key in it, nothing).
 inline constexpr std::chrono::milliseconds kProbeWait{1000};
 
 // The cell of the probe's character: row 2, since a cursor report for row 1 is the same
@@ -25,9 +27,9 @@ inline constexpr std::chrono::milliseconds kProbeWait{1000};
 inline constexpr int kProbeRow = 2, kProbeColumn = 1;
 
 struct TerminalProbe {
-  bool outstanding = false;  // asked, and the primary attributes' answer not in yet
+  bool asked = false;
+  bool outstanding = false;  // asked, the primary attributes' answer not in, the bound not over
   Clock::time_point askedAt{};
-  std::chrono::milliseconds escapeWait = kEscapeWait;
   // The locale's code set is 8-bit: a terminal in 8-bit mode answers with the one-byte CSI.
   bool eightBit = false;
   std::string held;  // bytes that may be the start of an answer
@@ -58,11 +60,11 @@ void StartProbe(TerminalProbe& p, Clock::time_point now);
 void FilterAnswers(TerminalProbe& p, std::string_view bytes, Clock::time_point now,
                    std::vector<Arrived>& out);
 
-// Lets time pass: held bytes that waited long enough go on (a lone Esc waits until the
-// answer's wait is over, then its own).
+// Lets time pass: at the end of the bound the answer is no longer waited for, and what is held
+// goes on.
 void ProbeTick(TerminalProbe& p, Clock::time_point now, std::vector<Arrived>& out);
 
-// When ProbeTick has something to do, if anything is held.
+// When ProbeTick has something to do: the end of the bound, while the answer is outstanding.
 std::optional<Clock::time_point> ProbeDeadline(const TerminalProbe& p);
 
 // Whether the answer says the terminal decodes UTF-8 (its cursor moved one column).

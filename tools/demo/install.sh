@@ -1,9 +1,10 @@
 #!/bin/sh
-# TAVOREN V3.0 from this medium: runs the installer from the medium's directory, then unpacks
-# the archives it installed in the target directory it names (--output-fd), as the DOS medium's
-# batch file did after the installer's status 1.
+# The product of this medium (TAVOREN V3.0, or the one its PRODUKT.TXT describes): runs the
+# installer from the medium's directory, then unpacks the archives it installed in the target
+# directory it names (--output-fd), as the DOS medium's batch file did after the installer's
+# status 1.
 #
-#   /path/to/medium/install.sh [--help] [installer options]
+#   /path/to/medium/install.sh [--help] [--trust PUBKEY] [installer options]
 #
 # POSIX sh (dash, bash, busybox sh, zsh); German messages in the locale's code set where iconv
 # has it, else in ASCII.
@@ -14,6 +15,7 @@ if [ -n "${ZSH_VERSION-}" ]; then emulate sh; fi
 usage() {
   cat <<'EOF'
 Usage: install.sh [--help | -h] [installer options]
+       install.sh --trust PUBKEY [installer options]
 
 Installs TAVOREN V3.0 from this medium: runs ./installer in the medium's
 directory (so F1 finds the help files), with the arguments given, in this
@@ -42,6 +44,7 @@ Exit status:
        archive and reason
   3    the installer could not be run or   126, 127 (not executable, for example
        ended otherwise, with the cause          a medium mounted noexec), 128+n
+       (or --trust refused the medium)
   255  interrupted (archives kept)         255  Ctrl+C, SIGTERM or SIGHUP
   2    this help could not be written
 The log's last line, by status: "install.sh status=0 installed and unpacked",
@@ -55,10 +58,21 @@ when the reader of its output goes away, it goes on unpacking. Where the
 installer is ended by another signal (SIGKILL), the terminal's settings from
 before its start are restored, with mouse reporting, the cursor and keypad mode
 as they were, before a line is written.
+With --trust PUBKEY it first checks the medium against the vendor's OpenSSH
+public key: SHA256SUMS signed by it (ssh-keygen -Y verify, namespace file),
+every file as SHA256SUMS lists it (sha256sum -c) and no file left out; a medium
+that fails is refused with status 3 before anything is written. It guards
+against mistakes; against tampering the check from outside the medium counts
+(README), since a launcher someone replaced can skip its own.
+Where the medium holds a product description PRODUKT.TXT, the product, its
+archives and its start command are the ones it describes.
 EOF
 }
 
+# The built-in product; read_description takes the one a PRODUKT.TXT on the medium describes.
+product="TAVOREN V3.0"
 archives="FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE"
+start=T3
 nl='
 '
 
@@ -128,7 +142,7 @@ quote() {
 # The command that starts the product, on a line of its own where it does not fit beside its
 # label (a command broken between lines could not be pasted).
 say_start() {
-  command_line="cd $(quote "$1") && ./T3"
+  command_line="cd $(quote "$1") && ./$(quote "$start")"
   label=$(in_charset "Zum Start:" 2>/dev/null)
   if [ $((${#label} + 1 + ${#command_line})) -le 79 ]; then
     printf '%s %s\n' "$label" "$command_line" 2>/dev/null
@@ -315,14 +329,27 @@ absolute() {
   esac
 }
 value_next=
+trust=
 for arg in "$@"; do
   shift
-  if [ -n "$value_next" ]; then
+  if [ "$value_next" = --trust ]; then
+    trust=$(absolute "$arg")
+    value_next=
+    continue
+  elif [ -n "$value_next" ]; then
     arg=$(absolute "$arg")
     [ "$value_next" = --log ] && log_path=$arg
     value_next=
   else
     case $arg in
+      --trust)
+        value_next=$arg
+        continue
+        ;;
+      --trust=?*)
+        trust=$(absolute "${arg#*=}")
+        continue
+        ;;
       --answers | --record | --log) value_next=$arg ;;
       --answers=?* | --record=?* | --log=?*)
         arg=${arg%%=*}=$(absolute "${arg#*=}")
@@ -332,6 +359,10 @@ for arg in "$@"; do
   fi
   set -- "$@" "$arg"
 done
+if [ "$value_next" = --trust ]; then
+  complain "--trust braucht den öffentlichen Schlüssel des Herstellers (eine Datei)."
+  exit 3
+fi
 
 # Started through a symbolic link (one in /usr/local/bin, say), the medium is where the link
 # leads.
@@ -399,6 +430,83 @@ for arg in "$@"; do
   [ "$arg" = --version ] && exec ./installer --version
 done
 
+# read_description: the product, its archives and its start command from the medium's
+# PRODUKT.TXT (found as the installer finds it: the exact name, else in another case), read
+# as data; the installer refuses a description with a mistake before anything is written.
+read_description() {
+  description=
+  if [ -f ./PRODUKT.TXT ]; then
+    description=./PRODUKT.TXT
+  else
+    for entry in ./* ./.[!.]*; do
+      [ -f "$entry" ] || continue
+      if [ "$(printf '%s' "${entry#./}" | tr '[:lower:]' '[:upper:]')" = PRODUKT.TXT ]; then
+        description=$entry
+        break
+      fi
+    done
+  fi
+  [ -n "$description" ] || return 0
+  archives=
+  bom=$(printf '\357\273\277')
+  cr=$(printf '\r')
+  first=1
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -z "$first" ] || line=${line#"$bom"}
+    first=
+    line=${line%%#*}
+    line=${line%"$cr"}
+    case $line in *=*) ;; *) continue ;; esac
+    key=$(printf '%s' "${line%%=*}" | tr -d ' \t' | tr '[:upper:]' '[:lower:]')
+    value=${line#*=}
+    value=${value#"${value%%[![:space:]]*}"}
+    value=${value%"${value##*[![:space:]]}"}
+    case $key in
+      product) product=$value ;;
+      start) start=$value ;;
+      archive) archives=$(printf '%s' "$value" | tr '[:lower:]' '[:upper:]') ;;
+    esac
+  done <"$description"
+}
+read_description
+
+# refuse_medium REASON: --trust found the medium untrustworthy; nothing is run or written.
+refuse_medium() {
+  complain "Das Medium wird nicht installiert: $1"
+  exit 3
+}
+
+# trust_medium KEY: the medium's SHA256SUMS signed with KEY, each file as it lists it, and no
+# file it leaves out (a PRODUKT.TXT put beside a signed medium changes what it installs).
+trust_medium() {
+  for tool in ssh-keygen sha256sum; do
+    command -v "$tool" >/dev/null 2>&1 || refuse_medium "--trust braucht $tool, das hier fehlt."
+  done
+  if ! [ -f "$1" ] || ! [ -r "$1" ]; then refuse_medium "Der Schlüssel $1 ist nicht lesbar."; fi
+  if ! [ -f SHA256SUMS ] || ! [ -f SHA256SUMS.sig ]; then
+    refuse_medium "Es ist nicht signiert (SHA256SUMS oder SHA256SUMS.sig fehlt)."
+  fi
+  # Each key of the file (a .pub line: type, key, comment) as the one signer it allows.
+  while IFS= read -r key || [ -n "$key" ]; do
+    case $key in
+      ssh-* | ecdsa-* | sk-*) printf 'medium namespaces="file" %s
+' "$key" ;;
+    esac
+  done <"$1" >"$tmp/signers"
+  [ -s "$tmp/signers" ] || refuse_medium "$1 enthält keinen öffentlichen OpenSSH-Schlüssel."
+  ssh-keygen -Y verify -f "$tmp/signers" -I medium -n file -s SHA256SUMS.sig \
+    <SHA256SUMS >"$tmp/verify" 2>&1 ||
+    refuse_medium "SHA256SUMS ist nicht mit dem Schlüssel $1 signiert."
+  LC_ALL=C sha256sum -c --strict --quiet SHA256SUMS >"$tmp/sums" 2>&1 ||
+    refuse_medium "Dateien weichen von SHA256SUMS ab: $(sed -n '1p' "$tmp/sums")"
+  LC_ALL=C cut -c67- SHA256SUMS >"$tmp/listed"
+  for entry in * .[!.]* ..?*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    case $entry in SHA256SUMS | SHA256SUMS.sig) continue ;; esac
+    grep -qxF -- "$entry" "$tmp/listed" || refuse_medium "$entry steht nicht in SHA256SUMS."
+  done
+}
+
 # A TMPDIR that cannot be written falls back to /tmp.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavoren.XXXXXX" 2>/dev/null) ||
   tmp=$(mktemp -d /tmp/tavoren.XXXXXX) || {
@@ -411,6 +519,7 @@ trap 'pass_on QUIT TERM' QUIT
 trap 'pass_on TERM TERM' TERM
 trap 'pass_on HUP HUP' HUP
 trap '' PIPE
+[ -z "$trust" ] || trust_medium "$trust"
 # A closed standard input is read as an empty one. (A failed redirection of exec would end
 # the script, so it is tried in a subshell first.)
 if (true 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
@@ -533,8 +642,13 @@ missing='' present=''
 for archive in $archives; do
   if [ -f "$target/$archive" ]; then present=1; else missing="$missing $archive"; fi
 done
-if [ -z "$present" ] && [ -f "$target/T3" ]; then
-  say "TAVOREN V3.0 ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
+if [ -z "$archives" ]; then
+  say "$product ist installiert."
+  say_start "$target"
+  finish 0 "installed and unpacked host=$target_q no archives"
+fi
+if [ -z "$present" ] && [ -f "$target/$start" ]; then
+  say "$product ist installiert und entpackt (von einer anderen Installation in dasselbe Verzeichnis)."
   say_start "$target"
   finish 0 "installed and unpacked host=$target_q unpacked by another run"
 fi
@@ -653,6 +767,6 @@ for archive in $archives; do
 done
 [ -z "$removed" ] || log_line "removed${removed} host=$target_q"
 kept_line
-say "TAVOREN V3.0 ist installiert und entpackt."
+say "$product ist installiert und entpackt."
 say_start "$target"
 finish 0 "installed and unpacked host=$target_q"

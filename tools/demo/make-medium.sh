@@ -16,7 +16,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 files=(install.sh installer TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 BESTELL.DOC
-  HELP.HIX HELP.HLP TAVOREN3.SUM)
+  HELP.HIX HELP.HLP TAVOREN3.SUM SHA256SUMS SHA256SUMS.sig)
 
 # check_directory DIR: DIR is new, or holds a medium's files and nothing else.
 check_directory() {
