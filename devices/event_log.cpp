@@ -175,8 +175,12 @@ std::string HostText(std::string_view bytes) {
   return Escaped(bytes, false);
 }
 
+// Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
 std::string Quoted(std::string_view bytes) {
-  return "\"" + Escaped(bytes, true) + "\"";
+  std::string out(1, '"');
+  out += Escaped(bytes, true);
+  out += '"';
+  return out;
 }
 
 void NoteOutcome(std::uint8_t status, const char* words) {
