@@ -20,6 +20,7 @@ namespace devices {
 namespace {
 
 int held = -1;
+std::string heldPath;  // the host path the directory was held at
 
 // The process holding a whole-file lock on the file, from the host's table of locks; 0 where
 // the table does not say.
@@ -47,22 +48,34 @@ void HoldDirectory(const String& path, int& holder) {
   std::string host;
   if (!ResolveInExistingDirectory(path, host)) return;
   int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that may be written but not read: held for its files, without a lock.
+  if (fd < 0) fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    held = fd;
-    return;
-  }
-  if (errno == EWOULDBLOCK) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     struct stat st;
     if (fstat(fd, &st) == 0) holder = LockHolder(st);
     SetIOStatus(DosCodeForErrno(EWOULDBLOCK, true));
+    ::close(fd);
+    return;
   }
-  ::close(fd);
+  held = fd;
+  heldPath = host;
 }
 
 void ReleaseDirectory() {
   if (held >= 0) ::close(held);
   held = -1;
+  heldPath.clear();
+}
+
+int HeldDirectoryAt(const std::string& hostDir) {
+  return held >= 0 && hostDir == heldPath ? held : -1;
+}
+
+bool HeldDirectoryInPlace() {
+  struct stat mine, there;
+  return held >= 0 && fstat(held, &mine) == 0 && stat(heldPath.c_str(), &there) == 0 &&
+         mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
 }  // namespace devices

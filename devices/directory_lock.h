@@ -1,6 +1,9 @@
 // An exclusive hold on a host directory for the rest of the process, so that two programs
-// never write into one directory at once.
+// never write into one directory at once, and its descriptor, so that files are made in that
+// very directory.
 #pragma once
+
+#include <string>
 
 #include "devices/text.h"
 
@@ -14,5 +17,13 @@ void HoldDirectory(const String& path, int& holder);
 
 // Gives up the hold, as the end of the process does.
 void ReleaseDirectory();
+
+// The descriptor of the directory held, when 'hostDir' is the host path it was held at; -1
+// otherwise. The directory is kept open even where the host cannot lock it, so that files are
+// made in the directory entered, whatever the path names later.
+int HeldDirectoryAt(const std::string& hostDir);
+
+// Whether the directory held is still the one at the host path it was held at.
+bool HeldDirectoryInPlace();
 
 }  // namespace devices

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "devices/directory_lock.h"
 #include "devices/drives.h"
 #include "devices/host_sync.h"
 #include "devices/io_status.h"
@@ -352,10 +353,11 @@ void OpenReplacing(File& file, const String& path, std::uint32_t recordSize) {
   if (file.descriptor >= 0) CloseFile(file);
   std::string dir, name;
   if (!SplitHost(path, dir, name)) return;
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int held = HeldDirectoryAt(dir);
+  int dirFd = held >= 0 ? held : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int fd = dirFd < 0 ? -1 : OpenForReplacing(dirFd, name.c_str());
   int error = errno;
-  if (dirFd >= 0) ::close(dirFd);
+  if (dirFd >= 0 && dirFd != held) ::close(dirFd);
   if (fd < 0) {
     SetIOStatus(DosCodeForErrno(error, false));
     return;
@@ -399,6 +401,37 @@ void TruncateFile(File& file) {
   bool empty = fstat(file.descriptor, &st) == 0 && st.st_size == 0;
   if ((!empty && ::ftruncate(file.descriptor, 0) != 0) || ::lseek(file.descriptor, 0, SEEK_SET) < 0)
     SetIOStatus(DosCodeForErrno(errno, true));
+}
+
+FileIdentity IdentityOf(const File& file) {
+  struct stat st;
+  if (file.descriptor < 0 || fstat(file.descriptor, &st) != 0) return FileIdentity{};
+  int held = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return FileIdentity{};
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      held};
+}
+
+void ForgetIdentity(FileIdentity& id) {
+  if (id.held >= 0) ::close(id.held);
+  id = FileIdentity{};
+}
+
+bool StandsInHeldDirectory(const String& path, const FileIdentity& id) {
+  std::string dir, name;
+  bool found;
+  try {
+    found = SplitHost(path, dir, name);
+  } catch (const std::bad_alloc&) {
+    found = false;
+  }
+  IOResult();
+  int held = found ? HeldDirectoryAt(dir) : -1;
+  struct stat st;
+  return id.held >= 0 && held >= 0 && HeldDirectoryInPlace() &&
+         fstatat(held, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_dev) == id.device &&
+         static_cast<std::uint64_t>(st.st_ino) == id.inode;
 }
 
 bool SameFile(const File& a, const File& b) {
@@ -653,14 +686,26 @@ std::int64_t FileSize(File& file) {
   return size / file.recordSize;
 }
 
+namespace {
+// The file's entry in its directory on the disk: through the directory held where the file was
+// made there (unless that one is open for its path only), else by the directory's path.
+bool SyncEntry(const File& file) {
+  int held = HeldDirectoryAt(file.directory);
+  if (held >= 0) {
+    if (SyncDescriptor(held)) return true;
+    if (errno != EBADF) return false;
+  }
+  return SyncDirectory(file.directory, file.descriptor);
+}
+}  // namespace
+
 void SyncFile(File& file) {
   if (!CheckOpen(file)) return;
   if (!Flush(file) || file.buffer->writeFailure) {
     SetIOStatus(DosCodeForErrno(file.buffer->writeFailure, true));
     return;
   }
-  if (!SyncDescriptor(file.descriptor) ||
-      (!file.directory.empty() && !SyncDirectory(file.directory, file.descriptor)))
+  if (!SyncDescriptor(file.descriptor) || (!file.directory.empty() && !SyncEntry(file)))
     SetIOStatus(DosCodeForErrno(errno, true));
 }
 

@@ -38,6 +38,8 @@ void OpenFile(File& file, const String& path, std::uint32_t recordSize);
 // Opens an existing regular file read-only, whatever FileMode says. Anything else (a
 // directory, FIFO, device) fails as access denied without being opened.
 void OpenFileToRead(File& file, const String& path, std::uint32_t recordSize);
+// Files in the directory held (directory_lock.h) are made relative to its descriptor, so they
+// go into the directory entered even when its path names another by now.
 // Creates a file, or truncates an existing one, for reading and writing. The program itself
 // replaces files with OpenToReplace; this one is for the tests' fixtures.
 void CreateFile(File& file, const String& path, std::uint32_t recordSize);
@@ -50,6 +52,21 @@ void OpenToReplace(File& file, const String& path, std::uint32_t recordSize);
 void TruncateFile(File& file);
 // True when both are open on the same host file (device and inode).
 bool SameFile(const File& a, const File& b);
+// Which host file an open file is. It holds the host file open (a descriptor of its own), so
+// that its inode is not given to a file made after it is removed.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  int held = -1;
+};
+// The identity of an open file; none (-1 held) when it is not open or the host has no
+// descriptor left.
+FileIdentity IdentityOf(const File& file);
+// Lets go of the host file.
+void ForgetIdentity(FileIdentity& id);
+// Whether the DOS path names, in the directory held (directory_lock.h), the host file 'id',
+// and that directory is still the one at its path. False for a path outside the directory
+// held; a failure to resolve the path leaves no status.
+bool StandsInHeldDirectory(const String& path, const FileIdentity& id);
 // Puts the file's data on the disk, and for a file made by CreateFile or OpenToReplace also
 // its entry in its directory; fails as a write error when the disk refuses.
 void SyncFile(File& file);

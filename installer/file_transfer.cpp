@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "devices/console.h"
 #include "devices/drives.h"
@@ -37,6 +38,34 @@ constexpr std::uint8_t kReadOnly = 0, kReadWrite = 2;
 [[noreturn]] void WriteFailed(const String& destName) {
   devices::NoteReason(TargetHeldElsewhere ? "held" : "write-error");
   FatalError("Fehler beim Schreiben der Datei "_cp + destName);
+}
+
+// Each destination opened, with the host file it was written to, for the check before the
+// completion. Room for the file table is made before the copy starts.
+struct Written {
+  devices::Text<12> name;
+  devices::FileIdentity id;
+};
+std::vector<Written> written;
+
+void NoteWritten(const String& destName, const devices::File& dest) {
+  Written entry{devices::Text<12>(destName), devices::IdentityOf(dest)};
+  for (Written& w : written)
+    if (w.name == entry.name) {
+      devices::ForgetIdentity(w.id);
+      w = entry;
+      return;
+    }
+  if (written.size() < written.capacity())
+    written.push_back(entry);
+  else
+    devices::ForgetIdentity(entry.id);
+}
+
+const Written* WrittenAs(const String& destName) {
+  for (const Written& w : written)
+    if (w.name == destName) return &w;
+  return nullptr;
 }
 
 // The counter runs a block ahead of the data; an empty source counts as complete at once.
@@ -110,8 +139,8 @@ void CheckCopy(devices::File& source, std::uint64_t bytes, const String& sourceN
     NoteFailureReason(reason.c_str());
     ReadFailed(sourceName);
   }
-  reason = "the bytes written differ from the source's line in " +
-           devices::ToUtf8(ChecksumListName());
+  reason =
+      "the bytes written differ from the source's line in " + devices::ToUtf8(ChecksumListName());
   NoteFailureReason(reason.c_str());
   WriteFailed(destName);
 }
@@ -178,6 +207,9 @@ std::uint64_t CopyData(devices::File& source, devices::File& dest, std::int64_t 
 }  // namespace
 
 void CopyInstallFiles() {
+  for (Written& w : written) devices::ForgetIdentity(w.id);
+  written.clear();
+  written.reserve(InstallFiles.size());
   OpenDialogFrame();  // in the colours in force: the window colours of the steps before
   ShowOverallFrame();
   for (const InstallFile& row : InstallFiles) {
@@ -199,6 +231,7 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
   // into the target directory) must not be cut before it is read.
   devices::OpenToReplace(dest, destName, 1);
   if (devices::IOResult() != 0) WriteFailed(destName);
+  NoteWritten(destName, dest);
   const devices::Hash128* expected = ListedHash(devices::ToUtf8(sourceName));
   if (devices::SameFile(source, dest)) {
     ShowFileLine(destName);
@@ -245,6 +278,17 @@ void CopyFile(const String& sourceArg, const String& destArg, const String& disk
                                                                   started)
                 .count(),
             Checked(expected));
+}
+
+void CheckInstalledFiles() {
+  for (const InstallFile& row : InstallFiles) {
+    const Written* w = WrittenAs(row.destName);
+    if (w && devices::StandsInHeldDirectory(row.destName, w->id)) continue;
+    NoteFailureReason(
+        "the file written is not at its name in the target directory, or that directory is no "
+        "longer at its path");
+    WriteFailed(row.destName);
+  }
 }
 
 }  // namespace installer

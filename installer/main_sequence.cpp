@@ -30,6 +30,7 @@ void InstallerMain() {
   SelectTargetDrive();
   EnterTargetDir();
   CopyInstallFiles();
+  CheckInstalledFiles();
   ShowCompletion();
   FinishRecord();
   NoteOutcome(1, "installed");

@@ -35,6 +35,10 @@ void CopyInstallFiles();
 void CopyFile(const devices::String& sourceName, const devices::String& destName,
               const devices::String& diskName);
 
+// Before the completion: every file copied stands in the target directory held, as it was
+// written, and that directory is still \T3; the first file that does not is a write error.
+void CheckInstalledFiles();
+
 // The completion window and the closing text on the plain screen.
 void ShowCompletion();
 
