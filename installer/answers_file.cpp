@@ -146,7 +146,10 @@ int OpenAnswers(const std::string& path, std::string& text, std::string& why) {
   } else if (S_ISDIR(st.st_mode)) {
     why = "it is a directory";
   } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    why = "it is a device";
+    // /dev/null, which ends at once, gives no answers; any other device may never end.
+    struct stat null {};
+    if (!S_ISCHR(st.st_mode) || stat("/dev/null", &null) != 0 || null.st_rdev != st.st_rdev)
+      why = "it is a device";
   } else if (S_ISSOCK(st.st_mode)) {
     why = "it is a socket";
   }

@@ -487,7 +487,7 @@ TEST(UnattendedTest, AnAnswersFileThatCouldHangTheRunIsRefusedAtStart) {
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const std::pair<std::string, const char*> refused[] = {
       {(dir / "fifo").string(), "it is a pipe that no program writes into"},
-      {"/dev/null", "it is a device"},
+      {"/dev/zero", "it is a device"},
       {socketPath, "it is a socket"},
       {dir.path.string(), "it is a directory"},
   };
@@ -502,6 +502,9 @@ TEST(UnattendedTest, AnAnswersFileThatCouldHangTheRunIsRefusedAtStart) {
     devices::ResetEventLog();
   }
   close(sock);
+  installer::Options empty;
+  empty.answers = "/dev/null";  // no answers at all
+  EXPECT_TRUE(installer::PrepareOptions(empty, true));
   // A pipe with a writer: what it has written, and what it writes later, is read.
   for (bool early : {true, false}) {
     int fds[2];
