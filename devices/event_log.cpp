@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "devices/host_paths.h"
+#include "devices/whole_write.h"
 
 namespace devices {
 
@@ -32,36 +33,10 @@ std::string notes;
 std::string programName;
 
 // One write for the whole line, so that lines of runs sharing a file never interleave. A
-// closed reader is this channel's failure, never the end of the process: SIGPIPE is held
-// for the write and a signal it raised is taken back.
+// closed reader is this channel's failure, never the end of the process.
 bool WriteWhole(int fd, std::string_view line) {
-  sigset_t pipeOnly, before, pending;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeOnly, &before);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = true;
-  while (!line.empty()) {
-    ssize_t n = write(fd, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  int saved = errno;
-  if (!ok && !wasPending) {
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) == 1) {
-      timespec none{0, 0};
-      sigtimedwait(&pipeOnly, nullptr, &none);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = saved;
-  return ok;
+  return devices::WriteWhole(fd, line,
+                             WriteRule{.againAfterSignal = true, .brokenPipeFails = true});
 }
 
 void Send(Channel& c, std::string_view line) {
@@ -115,7 +90,10 @@ bool EventsRecorded() {
   return logFile.fd >= 0 || output.fd >= 0;
 }
 
-std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) {
+namespace {
+// The prefix into 'out' (at least 96 bytes); its length.
+std::size_t FormatPrefix(char* out, std::size_t size, long long secondsSinceEpoch, int milliseconds,
+                         int pid) {
   std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm local{};
   localtime_r(&t, &local);
@@ -124,17 +102,34 @@ std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) 
   long offset = local.tm_gmtoff / 60;
   char sign = offset < 0 ? '-' : '+';
   if (offset < 0) offset = -offset;
+  int n = std::snprintf(out, size, "%s.%03d%c%02ld:%02ld pid=%d ", stamp, milliseconds, sign,
+                        offset / 60, offset % 60, pid);
+  return n < 0 ? 0 : static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+}
+}  // namespace
+
+std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) {
   char line[96];
-  std::snprintf(line, sizeof line, "%s.%03d%c%02ld:%02ld pid=%d ", stamp, milliseconds, sign,
-                offset / 60, offset % 60, pid);
-  return line;
+  return std::string(line, FormatPrefix(line, sizeof line, secondsSinceEpoch, milliseconds, pid));
 }
 
 void LogEvent(std::string_view text) {
   if (!EventsRecorded()) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::string line = EventPrefix(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000), getpid());
+  // Put together on the stack: the line that reports running out of memory needs no memory.
+  char fixed[4096];
+  std::size_t prefix =
+      FormatPrefix(fixed, 96, now.tv_sec, static_cast<int>(now.tv_nsec / 1000000), getpid());
+  if (prefix + text.size() + 1 <= sizeof fixed) {
+    std::memcpy(fixed + prefix, text.data(), text.size());
+    fixed[prefix + text.size()] = '\n';
+    std::string_view line(fixed, prefix + text.size() + 1);
+    Send(logFile, line);
+    Send(output, line);
+    return;
+  }
+  std::string line(fixed, prefix);
   line += text;
   line += '\n';
   Send(logFile, line);
@@ -145,40 +140,85 @@ namespace {
 
 // One rule for every value shown: valid UTF-8 as it is; '\\' (and '"' in quotes) escaped
 // with a backslash; control characters and bytes that are no UTF-8 as \xNN. At most
-// kShownCharacters characters, then "...".
+// kShownCharacters characters, then "...". Into a string or a FixedLine: no allocation of its
+// own.
 constexpr std::size_t kShownCharacters = 200;
 
-std::string Escaped(std::string_view bytes, bool quotes) {
-  std::string out;
+void Append(std::string& out, std::string_view bytes) {
+  out.append(bytes);
+}
+void Append(FixedLine& out, std::string_view bytes) {
+  out.Add(bytes);
+}
+
+template <typename Sink>
+void Escape(Sink& out, std::string_view bytes, bool quotes) {
   std::size_t pos = 0, shown = 0;
   while (pos < bytes.size()) {
-    if (shown++ == kShownCharacters) return out + "...";
+    if (shown++ == kShownCharacters) {
+      Append(out, "...");
+      return;
+    }
     std::size_t start = pos;
     char32_t cp = DecodeUtf8(bytes, pos);
     bool replacement = cp == 0xFFFD && bytes.substr(start, pos - start) != "\xEF\xBF\xBD";
     if (replacement || cp < 0x20 || cp == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[start]));
-      out += hex;
+      Append(out, hex);
       pos = start + 1;
       continue;
     }
-    if (cp == '\\' || (quotes && cp == '"')) out += '\\';
-    out.append(bytes.substr(start, pos - start));
+    if (cp == '\\' || (quotes && cp == '"')) Append(out, "\\");
+    Append(out, bytes.substr(start, pos - start));
   }
-  return out;
 }
 
 }  // namespace
 
 std::string HostText(std::string_view bytes) {
-  return Escaped(bytes, false);
+  std::string out;
+  Escape(out, bytes, false);
+  return out;
+}
+
+void FixedLine::Add(std::string_view utf8) {
+  std::size_t n = utf8.size() < sizeof bytes - size ? utf8.size() : sizeof bytes - size;
+  std::memcpy(bytes + size, utf8.data(), n);
+  size += n;
+}
+
+void FixedLine::AddQuoted(std::string_view utf8) {
+  Add("\"");
+  Escape(*this, utf8, true);
+  Add("\"");
+}
+
+void FixedLine::AddQuotedCp437(std::string_view cp437) {
+  // Code page 437 has no control characters on the screen: each byte is a glyph.
+  char utf8[sizeof FixedLine::bytes];
+  std::size_t n = 0;
+  for (char c : cp437) {
+    if (n + 3 > sizeof utf8) break;
+    char32_t cp = kCp437ToUnicode[static_cast<unsigned char>(c)];
+    if (cp < 0x80) {
+      utf8[n++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+      utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+      utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  AddQuoted(std::string_view(utf8, n));
 }
 
 // Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
 std::string Quoted(std::string_view bytes) {
   std::string out(1, '"');
-  out += Escaped(bytes, true);
+  Escape(out, bytes, true);
   out += '"';
   return out;
 }
@@ -192,9 +232,12 @@ void NoteReason(const char* word) {
 }
 
 void LogResult(std::uint8_t status) {
-  std::string line = "result status=" + std::to_string(status);
-  if (const char* words = outcomes[status]) line += std::string(" ") + words;
-  if (reason) line += std::string(" reason=") + reason;
+  // In place: this also ends a run out of memory.
+  const char* words = outcomes[status];
+  char line[160];
+  std::snprintf(line, sizeof line, "result status=%u%s%s%s%s", static_cast<unsigned>(status),
+                words ? " " : "", words ? words : "", reason ? " reason=" : "",
+                reason ? reason : "");
   LogEvent(line);
 }
 
@@ -211,9 +254,18 @@ void WriteChannelNotes() {
   notes.clear();
   for (Channel* c : {&logFile, &output}) {
     if (!c->failed) continue;
-    std::string note = (programName.empty() ? std::string() : programName + ": ") + "writing to " +
-                       c->name + " failed: " + std::strerror(c->error) + "\n";
-    WriteWhole(STDERR_FILENO, note);
+    // In place: this is also the way out when memory has run out.
+    FixedLine note;
+    if (!programName.empty()) {
+      note.Add(programName);
+      note.Add(": ");
+    }
+    note.Add("writing to ");
+    note.Add(c->name);
+    note.Add(" failed: ");
+    note.Add(std::strerror(c->error));
+    note.Add("\n");
+    WriteWhole(STDERR_FILENO, note.view());
     c->failed = false;
     c->fd = -1;
   }

@@ -42,6 +42,19 @@ std::string HostText(std::string_view bytes);
 // The same in double quotes, with " escaped too: what a value may hold, shown unmistakably.
 std::string Quoted(std::string_view bytes);
 
+// A line put together in place, without allocating: for the lines written when the host has
+// no memory left. What does not fit is cut.
+struct FixedLine {
+  char bytes[1024];
+  std::size_t size = 0;
+  void Add(std::string_view utf8);
+  // As Quoted gives it.
+  void AddQuoted(std::string_view utf8);
+  // Code page 437 bytes as UTF-8, as Quoted(LogText(...)) gives them.
+  void AddQuotedCp437(std::string_view cp437);
+  std::string_view view() const { return {bytes, size}; }
+};
+
 // What an ending with 'status' means, in the program's words ("installed"); set before the
 // end. Without words the result line has the status alone.
 void NoteOutcome(std::uint8_t status, const char* words);

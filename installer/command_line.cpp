@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]
-                 [--output-fd N]
+                 [--output-fd N] [--require-checksums]
        installer --help | -h | --version
 
 Installs TAVOREN V3.0 in this terminal. It shows a welcome window, offers the
@@ -86,6 +86,9 @@ Unattended installation (without these options nothing differs):
                   cron) nothing is drawn and the log's lines go to standard
                   output, where a reader that goes away stops only them.
   --no-screen     with --answers: draw nothing even on a terminal.
+  --require-checksums
+                  refuse a medium without its checksum list TAVOREN3.SUM at
+                  start (status 0), as require-checksums = yes does.
   --record FILE   after a complete installation, write the answers given (the
                   drive where the menu showed, the existing-directory answer
                   where asked) to FILE, replaced whole, for --answers later.
@@ -112,8 +115,6 @@ Exit status: the installer's, and what the medium's install.sh makes of it
   1    installed: every file copied and the completion   install.sh: 0 when
        screen confirmed, the target written to            unpacked, 2 when an
        --output-fd                                        unpacking failed
-  1    the out-of-memory stop, with its message on the    install.sh: 1
-       screen (no target written)
   0    cancelled, failed (with the reason on the screen), install.sh: 1
        or refused at start (a bad DOS_DRIVES or DOS_FREE,
        no terminal without --answers, an unknown option,
@@ -168,6 +169,7 @@ struct FlagOption {
 };
 constexpr FlagOption kFlagOptions[] = {
     {"--no-screen", &Options::noScreen},
+    {"--require-checksums", &Options::requireChecksums},
 };
 
 bool Refuse(const std::string& message) {

@@ -14,6 +14,7 @@ struct Options {
   std::optional<std::string> record;    // --record FILE: the answers given, written at the end
   std::optional<std::string> log;       // --log FILE: a line per event, appended
   bool noScreen = false;                // --no-screen: nothing drawn, plain lines instead
+  bool requireChecksums = false;        // --require-checksums: a medium without a list refused
   std::optional<std::string> outputFd;  // --output-fd N: where the target's host path goes
 };
 

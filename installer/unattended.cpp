@@ -32,6 +32,7 @@ struct RunOptions {
   std::optional<bool> recordedExisting;
   const char* failureReason = nullptr;  // one that no host call gave
   int holder = 0;                       // of a target held elsewhere, where the host tells
+  bool requireChecksums = false;        // --require-checksums
 };
 RunOptions run;
 
@@ -90,6 +91,7 @@ void RefuseStart(const std::string& message) {
 bool PrepareOptions(const Options& options, bool terminal) {
   run = RunOptions{};
   run.terminal = terminal;
+  run.requireChecksums = options.requireChecksums;
   // Every ending says what it means for the installation; only InstallerMain's last step says
   // installed, and an ending before the steps begin is a refusal.
   for (int status : {0, 1, 255})
@@ -169,7 +171,7 @@ bool MissingSourceFails() {
 }
 
 bool ChecksumsRequired() {
-  return run.answered && run.answers.requireChecksums;
+  return run.requireChecksums || (run.answered && run.answers.requireChecksums);
 }
 
 void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
@@ -229,17 +231,26 @@ void NoteFailureReason(const char* reason) {
 
 void LogFailure(const devices::String& report) {
   int error = devices::FailureErrno();
-  std::string held;
-  if (TargetHeldElsewhere)
-    held = "the target is held by another installation" +
-           (run.holder > 0 ? " (pid " + std::to_string(run.holder) + ")"
-                           : std::string(" (the host does not tell which)"));
-  std::string reason = run.failureReason ? run.failureReason
-                       : !held.empty()   ? held
-                       : error != 0      ? std::strerror(error)
-                                         : "none given by the host";
-  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) +
-                    " reason=" + devices::Quoted(reason));
+  // In place: this also reports running out of memory.
+  devices::FixedLine line;
+  line.Add("failure ");
+  line.AddQuotedCp437(report.view());
+  line.Add(" reason=");
+  if (run.failureReason) {
+    line.AddQuoted(run.failureReason);
+  } else if (TargetHeldElsewhere) {
+    char held[96];
+    if (run.holder > 0)
+      std::snprintf(held, sizeof held, "the target is held by another installation (pid %d)",
+                    run.holder);
+    else
+      std::snprintf(held, sizeof held,
+                    "the target is held by another installation (the host does not tell which)");
+    line.AddQuoted(held);
+  } else {
+    line.AddQuoted(error != 0 ? std::strerror(error) : "none given by the host");
+  }
+  devices::LogEvent(line.view());
 }
 
 void FinishRecord() {

@@ -26,18 +26,19 @@ CommandLine Read(std::vector<std::string> args, Options& options, std::string& e
 TEST(CommandLineTest, OptionsTakeTheirFilesEitherWay) {
   Options o;
   std::string err;
-  ASSERT_EQ(
-      Read({"--answers", "a.txt", "--log=run.log", "word", "--record", "r.txt", "--no-screen"}, o,
-           err),
-      CommandLine::kRun)
+  ASSERT_EQ(Read({"--answers", "a.txt", "--log=run.log", "word", "--record", "r.txt", "--no-screen",
+                  "--require-checksums"},
+                 o, err),
+            CommandLine::kRun)
       << err;
   EXPECT_EQ(o.answers, "a.txt");
   EXPECT_EQ(o.log, "run.log");
   EXPECT_EQ(o.record, "r.txt");
   EXPECT_TRUE(o.noScreen);
+  EXPECT_TRUE(o.requireChecksums);
   Options none;
   EXPECT_EQ(Read({}, none, err), CommandLine::kRun);
-  EXPECT_FALSE(none.answers || none.log || none.record || none.noScreen);
+  EXPECT_FALSE(none.answers || none.log || none.record || none.noScreen || none.requireChecksums);
   Options words;
   EXPECT_EQ(Read({"A:", "setup"}, words, err), CommandLine::kRun);
 }

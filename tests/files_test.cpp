@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -316,12 +317,20 @@ TEST_F(FilesTest, AnOpenWithoutMemoryForItsBufferIsInsufficientMemory) {
         File spares[4];
         for (File& f : spares) OpenFile(f, "C:\\SRC"_cp, 1);
         if (IOResult() != 0) return 1;
+
         std::ifstream statm("/proc/self/statm");
         long pages = 0;
         statm >> pages;
         rlim_t now = static_cast<rlim_t>(pages) * 4096 + (64 << 10);
         rlimit limit{now, now};
         if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        // Whatever ran before in this process left free in the heap is taken too, so that no
+        // buffer can come from it.
+        void* held = nullptr;
+        while (void* p = std::malloc(64 << 10)) {
+          *static_cast<void**>(p) = held;
+          held = p;
+        }
         File f, g;
         OpenFile(f, "C:\\SRC"_cp, 1);
         std::uint16_t reading = IOResult();
@@ -404,18 +413,22 @@ TEST_F(FilesTest, SyncWritesPendingDataAndReportsARefusal) {
 
 // While a large file is written, the disk's writeback keeps up with it: only the last few
 // MiB wait in the page cache, not the whole file until its sync.
+// On the disk: a tmpfs has no writeback.
 TEST_F(FilesTest, WritingLargeFilesKeepsFewPagesWaitingForTheDisk) {
+  harness::TempDir disk(harness::Place::kDisk);
+  harness::MapDrives("C=" + disk.path.string(), "", (dir / "installer").string(),
+                     dir.path.string());
   File f;
   CreateFile(f, "C:\\LARGE"_cp, 1);
   std::string block(2048, 'w');
   for (int i = 0; i < (64 << 20) / 2048; ++i) ASSERT_EQ(WriteRecords(f, block.data(), 2048), 2048u);
-  long long dirty = harness::DirtyPages(dir / "LARGE");
+  long long dirty = harness::DirtyPages(disk / "LARGE");
   if (dirty < 0) GTEST_SKIP() << "the host does not tell a file's dirty pages";
   const long long page = ::sysconf(_SC_PAGESIZE);
   EXPECT_LE(dirty * page, 12ll << 20) << dirty << " pages of 64 MiB wait for the disk";
   SyncFile(f);
   EXPECT_EQ(IOResult(), 0);
-  EXPECT_EQ(harness::DirtyPages(dir / "LARGE"), 0);
+  EXPECT_EQ(harness::DirtyPages(disk / "LARGE"), 0);
   CloseFile(f);
 }
 

@@ -85,6 +85,7 @@ TEST_F(HelpViewerTest, HelpFilesThatMayNotBeWrittenAreShown) {
   };
   if (!setImmutable(true)) {
     setImmutable(false);
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root may make a file immutable";
     GTEST_SKIP() << "the file system has no immutable files";
   }
   int writable = ::open((dir / "HELP.HIX").c_str(), O_RDWR);

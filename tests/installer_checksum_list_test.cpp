@@ -50,7 +50,10 @@ class ChecksumListTest : public ::testing::Test {
   harness::TempDir dir;
   std::string a, b, a64;
   void SetUp() override {
-    if (!HaveTool()) GTEST_SKIP() << "xxh128sum is missing (Debian package xxhash)";
+    if (!HaveTool()) {
+      if (harness::UnderCi()) FAIL() << "xxh128sum is missing, which CI must install (xxhash)";
+      GTEST_SKIP() << "xxh128sum is missing (Debian package xxhash)";
+    }
     harness::WriteFile(dir / "A", "hello");
     harness::WriteFile(dir / "B", "x");
     a = ToolHash(dir / "A");

@@ -368,9 +368,20 @@ TEST_F(CopyScenarioTest, MissingFirstSourceIsAskedForUntilItIsThere) {
   EXPECT_EQ(recorder.overallFillAttrs, (std::vector<std::uint8_t>{0x1F, 0x1F, 0x1F, 0x1F}));
 }
 
+// The medium and C: on the disk, not in memory: a tmpfs has no pages waiting for writeback.
+class CopyToTheDiskTest : public ::testing::Test {
+ protected:
+  scenario::Medium medium{harness::Place::kDisk};
+  fs::path t3 = medium.Drive('C') / "T3";
+  void SetUp() override {
+    harness::Boot();
+    medium.Map("C", "C=7000000");
+  }
+};
+
 // When the completion screen shows, every installed file is on the disk, not only in the
 // page cache.
-TEST_F(CopyScenarioTest, InstalledFilesAreOnTheDiskAtTheCompletionScreen) {
+TEST_F(CopyToTheDiskTest, InstalledFilesAreOnTheDiskAtTheCompletionScreen) {
   medium.WriteSources({3 << 20, 70000, 4096, 0, 1753});
   harness::Key('i');
   harness::Expect("Festplatte im Verzeichnis C:\\T3 installiert.");
@@ -681,8 +692,10 @@ TEST_F(CopyScenarioTest, ATargetDirectoryAnotherProcessHoldsIsAWriteError) {
 // stop a copy that read it.
 TEST_F(CopyScenarioTest, ADeviceAsSourceIsAReadError) {
   fs::remove(medium.a / "TAVOREN3.002");
-  if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5))
+  if (!harness::MakeDevice(medium.a / "TAVOREN3.002", 1, 5)) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root may make a device node";
     GTEST_SKIP() << "the host allows no device nodes";
+  }
   ChildRun run = RunWithFileSizeLimit(1 << 20, [this] { StartInstalling("C=7000000"); });
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.rows.size(), 25u);

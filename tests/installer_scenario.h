@@ -47,7 +47,7 @@ struct Medium {
   harness::TempDir root;
   fs::path a = root / "A";
 
-  Medium() {
+  explicit Medium(harness::Place place = harness::Place::kMemory) : root(place) {
     fs::create_directory(a);
     harness::WriteFile(a / "INSTALL.EXE", "program");
   }

@@ -13,6 +13,7 @@
 #include "devices/scan_codes.h"
 #include "devices/terminal/input_decoder.h"
 #include "devices/terminal/terminal_caps.h"
+#include "tests/harness/harness.h"
 
 // ncurses' own calls, declared here: its header's capability macros clash with plain names.
 struct term;
@@ -240,12 +241,6 @@ TEST_F(KeyStrings, XtermLikeFromTheDescription) {
 
 // ---- The sweep over every description installed ----
 
-bool UnderCi() {
-  const char* ci = std::getenv("CI");
-  std::string v = ci != nullptr ? ci : "";
-  return !v.empty() && v != "0" && v != "false";
-}
-
 // The key capabilities that infocmp lists for an entry and that start with Esc (or an 8-bit
 // introducer) and go on after it: those are the strings the decoder must know.
 std::map<std::string, std::set<std::string>> EscapeKeyNamesOfAll(const std::string& dir,
@@ -290,7 +285,8 @@ TEST_F(KeyStrings, EveryDescriptionsKeyStringsAreOneKeyEach) {
   if (std::filesystem::is_directory(dir + "/x")) expected = EscapeKeyNamesOfAll(dir, terms);
   // Debian's ncurses-term brings well over a thousand; under CI it must be there.
   if (terms.size() < 1000) {
-    if (UnderCi()) FAIL() << "only " << terms.size() << " terminfo entries: install ncurses-term";
+    if (harness::UnderCi())
+      FAIL() << "only " << terms.size() << " terminfo entries: install ncurses-term";
     GTEST_SKIP() << "only " << terms.size() << " terminfo entries: ncurses-term is missing";
   }
   std::string failures;

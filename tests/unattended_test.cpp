@@ -638,4 +638,23 @@ TEST(UnattendedTest, RequiredChecksumsRefuseAMediumWithoutAList) {
   }
 }
 
+// The same from the command line (install.sh passes it on), with or without answers.
+TEST(UnattendedTest, RequireChecksumsOnTheCommandLineRefusesAMediumWithoutAList) {
+  Unattended run("C", "C=9000000");
+  installer::Options options;
+  options.requireChecksums = true;
+  options.log = run.log.string();
+  ASSERT_TRUE(installer::PrepareOptions(options, true));
+  auto r = run.Install();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3"));
+  std::vector<std::string> events = run.Events();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2].rfind("start refused: \"the medium has no checksum list", 0),
+            0u)
+      << events[events.size() - 2];
+  EXPECT_EQ(events.back(), "result status=0 not installed reason=refused");
+}
+
 }  // namespace

@@ -145,7 +145,7 @@ void OutOfMemoryStop() {
   devices::Write(std::string_view("\r\n"));
   devices::WriteLine("Speicherüberlauf - Programm angehalten"_cp);
   devices::NoteReason("out-of-memory");
-  devices::Halt(1);
+  devices::Halt(OutOfMemoryStopStatus);
 }
 
 void EmptyWindowStack() {

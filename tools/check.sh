@@ -10,8 +10,9 @@
 # Warnings are errors only under CI (CI set); a user's newer compiler may warn where ours
 # does not. Under CI a test that finds a tool missing fails; elsewhere it is skipped, saying
 # so. CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the parallel jobs (by default:
-# the build tool's own choice, and one test per core). Ends with each build's summary, the
-# time and the bytes written, and a non-zero status when anything failed.
+# the build tool's own choice, and one test per core). Ends with each build's summary (every
+# test skipped with its reason), the time and the bytes that reached the disk, and a non-zero
+# status when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -58,9 +59,19 @@ run() {
     status=$?
   line=$(grep -E 'tests passed|No tests were found' "$dir/check.log" | tail -1 || true)
   summary+=("$name ($((SECONDS - start)) s): ${line:-ctest gave no summary}")
-  while IFS= read -r line; do summary+=("    $line"); done < <(
+  # Each test that did not run or failed; a skipped one with the reason it gave.
+  local reasons test
+  reasons=$(tools/skipped-tests.sh "$dir")
+  while IFS= read -r line; do
+    if [[ $line =~ ^[0-9]+\ -\ (.+)\ \(Skipped\)$ ]]; then
+      test=${BASH_REMATCH[1]}
+      line+=": $(awk -F '\t' -v test="$test" '$1 == test { print $2; found = 1; exit }
+        END { if (!found) print "no reason given" }' <<<"$reasons")"
+    fi
+    summary+=("    $line")
+  done < <(
     sed -n '/The following tests \(FAILED\|did not run\):/,/^$/p' "$dir/check.log" |
-      grep -E '^[[:space:]]+[0-9]+ - ' || true)
+      grep -E '^[[:space:]]+[0-9]+ - ' | sed 's/^[[:space:]]*//' || true)
   line=$(grep -c 'warning:' "$dir/build.log" || true)
   [ "$line" -eq 0 ] || summary+=("    $line compiler warnings in what was compiled: $dir/build.log")
   [ "$status" -eq 0 ] || failed=1
@@ -85,8 +96,11 @@ run "g++ Release, unit tests" build-release -LE 'e2e|lint' -- -DCMAKE_CXX_COMPIL
 echo
 echo "== summary"
 printf '  %s\n' "${summary[@]}"
-# Bytes written by this run and every program it waited for (the kernel adds a child's to its
-# parent's when it ends).
-written=$(awk '/^write_bytes:/ { printf "%.0f MB", $2 / 1e6 }' /proc/$$/io 2>/dev/null || true)
-echo "  whole run: $SECONDS s${written:+, $written written}"
+# The bytes that reached the disk from this run and every program it waited for (the kernel
+# adds a child's to its parent's when it ends): those written, less those deleted or
+# truncated before their writeback.
+written=$(awk '/^write_bytes:/ { w = $2 } /^cancelled_write_bytes:/ { c = $2 }
+  END { if (w != "") printf "%.0f MB reached the disk (%.0f MB written, %.0f MB of them deleted before writeback)", (w - c) / 1e6, w / 1e6, c / 1e6 }' \
+  /proc/$$/io 2>/dev/null || true)
+echo "  whole run: $SECONDS s${written:+, $written}"
 exit $failed

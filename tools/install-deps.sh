@@ -5,8 +5,8 @@
 #   --tests   the test command, tools/check.sh: the above, and what the tests run
 #   --bench   the benchmarks under bench/: the above, and what they compare with
 # (several may be given; none means --demo). Says in one line what it installs and why; where
-# it cannot install (no apt-get, not root and no sudo) it says what to install by hand and ends
-# with status 1. Does nothing when everything is there.
+# it cannot install (no apt-get, not root and no sudo without a password) it says what to
+# install by hand and ends with status 1. Does nothing when everything is there.
 set -euo pipefail
 
 usage() {
@@ -91,8 +91,10 @@ needs=(
   "tests|xxhash|has xxh128sum|the checksum list's check"
   "tests|openssh-client|has ssh-keygen|the signed medium's signature"
   "tests|strace|has strace|a disk that fails under the real installer"
+  "tests|python3|has python3|the pseudo-terminal of the allocation-failure runs"
   "tests|busybox|has busybox|the launcher under busybox sh"
   "tests|zsh|has zsh|the launcher under zsh"
+  "tests|sudo|has sudo|the terminal under sudo, which drops tmux's environment"
   "bench|tmux|has tmux|the benchmarks' terminal"
   "bench|eatmydata|has eatmydata|copies without flushes"
   "bench|rsync|has rsync|copies to compare with"
@@ -137,7 +139,11 @@ by_hand() {
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   has sudo || by_hand "not root and no sudo"
-  sudo=(sudo)
+  # Never a password prompt: where sudo would ask for one, the user may well not be allowed
+  # it at all, and this may run without a terminal (check.sh, CI).
+  sudo -n true 2>/dev/null ||
+    by_hand "sudo is not allowed for this user without a password (where it is with one: sudo $0 $*)"
+  sudo=(sudo -n)
 fi
 has apt-get || by_hand "no apt-get here"
 

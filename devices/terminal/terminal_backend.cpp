@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "devices/console.h"
@@ -20,11 +21,13 @@
 #include "devices/scan_codes.h"
 #include "devices/terminal/event_wait.h"
 #include "devices/terminal/input_decoder.h"
+#include "devices/terminal/multiplexer.h"
 #include "devices/terminal/raw_mode.h"
 #include "devices/terminal/renderer.h"
 #include "devices/terminal/signals.h"
 #include "devices/terminal/terminal_caps.h"
 #include "devices/terminal/terminal_probe.h"
+#include "devices/whole_write.h"
 
 namespace devices {
 
@@ -35,6 +38,8 @@ using namespace terminal;
 constexpr int kInputFd = 0, kOutputFd = 1;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
+// Every cell with its own move and colours: more than a whole screen's flush can take.
+constexpr std::size_t kOutputRoom = 256 * 1024;
 
 // While the driver's cursor shows, every motion is asked for, so that the pointer follows
 // the mouse; otherwise only motion with a button held. Switching all-motion off drops every
@@ -48,19 +53,16 @@ constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 // program; the output is given up then.
 void WriteOut(std::string_view bytes) {
   sigset_t before = HoldSignals();
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
   bool started = false;
-  while (size > 0) {
-    ssize_t n = write(OutputFd(), data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      started = true;
-      continue;
+  for (;;) {
+    std::size_t written = 0;
+    if (WriteWhole(OutputFd(), bytes, WriteRule{}, &written)) {
+      NoteOutputCut(false);
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    bytes.remove_prefix(written);
+    started = started || written > 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
       NoteOutputCut(started);
       if (WaitWritable(OutputFd(), before)) continue;
       if (started) break;  // the cut stays noted for the restore
@@ -68,7 +70,6 @@ void WriteOut(std::string_view bytes) {
     NoteOutputCut(false);
     break;  // the terminal is gone; its hang-up ends the run
   }
-  if (size == 0) NoteOutputCut(false);
   ReleaseSignals(before);
 }
 
@@ -115,6 +116,8 @@ struct TerminalBackend final : Backend {
   TerminalProbe probe;
   std::vector<Arrived> arrived;
   bool probeApplied = false;
+  // Input read in the middle of drawing: an answer to the probe waits for the next poll.
+  bool drawing = false;
   bool mouseDecided = false, mouseOn = false;
 
   bool Hercules() override { return Monochrome(caps); }
@@ -157,7 +160,7 @@ struct TerminalBackend final : Backend {
     probeApplied = true;
     DecideMouse();
     if (!probe.primaryAnswered) return;
-    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8) {
+    if (DecodesUtf8(probe) && caps.codeSet != CodeSet::kUtf8 && ClientsShowUnicode()) {
       SetGlyphs(renderer, true);
       lastWordsReady = false;
       decoder.codeSet = CodeSet::kUtf8;  // it sends what it decodes
@@ -168,10 +171,26 @@ struct TerminalBackend final : Backend {
     }
   }
 
+  // tmux answers as a UTF-8 terminal whatever shows its pane: it says itself whether every
+  // terminal that shows the pane takes UTF-8. Where it cannot be asked, the locale's rule.
+  bool ClientsShowUnicode() {
+    if (!IsTmux(probe)) return true;
+    TmuxPlace place;
+    if (!FindTmux(place)) return false;
+    ClientsUtf8 clients = TmuxClientsUtf8(place);
+    return clients == ClientsUtf8::kAll || clients == ClientsUtf8::kNoClient;
+  }
+
   void Pump(Poll poll) override {
     const bool wait = poll == Poll::kUntilInput;
     if (SignalsPending()) ActOnSignals();
     Flush();
+    // An answer that came while the program drew: the screen it drew is whole in the code
+    // set it began with, then painted anew, never half in each.
+    if (ProbeAnswerWaiting()) {
+      ApplyProbe();
+      Flush();
+    }
     for (;;) {
       if (Deliver()) return;
       // Keys queued above are the next key poll's to hand out; a loop that reads only the
@@ -216,9 +235,11 @@ struct TerminalBackend final : Backend {
     Flush(false);
     // Ctrl-C during long work is noticed at the next console write.
     WaitResult w = WaitForEvents(kInputFd, -1, 0);
+    drawing = true;
     if (w.input) ReadInput();
     TakeDecoded();
     Deliver();
+    drawing = false;
   }
 
   void Beep() override {
@@ -229,15 +250,23 @@ struct TerminalBackend final : Backend {
     // A resize that came after the last look at the size decides how the end is shown.
     int width, height;
     TerminalSize(width, height);
-    if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
     // The last screen without the pointer: its inverted cell must not stay. A probe not yet
-    // sent is not sent now.
-    renderer.afterClear.clear();
-    out.clear();
-    Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
-    WriteOut(out);
-    // An answer still on its way would land in the shell: waited for within the bound.
-    WaitForProbe(probe.askedAt + kProbeWait);
+    // sent is not sent now. Its bytes fit in the room kept from the start; should they not,
+    // the screen stays as last sent.
+    try {
+      if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
+      renderer.afterClear.clear();
+      out.clear();
+      Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
+      WriteOut(out);
+    } catch (const std::bad_alloc&) {
+    }
+    // An answer still on its way would land in the shell: waited for within the bound. Without
+    // memory to read it, it is not waited for.
+    try {
+      WaitForProbe(probe.askedAt + kProbeWait);
+    } catch (const std::bad_alloc&) {
+    }
     // Room for the leave bytes, which are written with only a short wait.
     WaitForRoom();
     sigset_t all;
@@ -246,12 +275,16 @@ struct TerminalBackend final : Backend {
     std::fflush(nullptr);
     // Ended from outside, the console cursor may stand anywhere in a window: the shell goes
     // on below the screen.
-    if (endingBySignal)
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
-    else
-      SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
-    // Too small to show the screen: its text as lines, so that the last words can be read.
-    SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    // Without memory for them, the leave bytes and last words made at the last flush.
+    try {
+      if (endingBySignal)
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+      else
+        SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
+      // Too small to show the screen: its text as lines, so that the last words can be read.
+      SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    } catch (const std::bad_alloc&) {
+    }
     EndTerminal();
     WriteChannelNotes();
     _exit(status);
@@ -282,15 +315,19 @@ struct TerminalBackend final : Backend {
     // The leave bytes show the pointer's cell as it is: made again when it changes.
     ScreenCell underPointer =
         renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
-    if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
-        renderer.small != tailSmall || renderer.height != tailHeight) {
-      tailPointer = renderer.heldPointer;
-      tailPointerCell = underPointer;
-      tailSmall = renderer.small;
-      tailHeight = renderer.height;
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
+    // Without memory for them, the ones made before stay, and are made again next time.
+    try {
+      if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
+          renderer.small != tailSmall || renderer.height != tailHeight) {
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+        tailPointer = renderer.heldPointer;
+        tailPointerCell = underPointer;
+        tailSmall = renderer.small;
+        tailHeight = renderer.height;
+      }
+      PrepareLastWords();
+    } catch (const std::bad_alloc&) {
     }
-    PrepareLastWords();
   }
 
   // A signal that ends the program while the notice shows writes the screen's text as an end
@@ -331,7 +368,11 @@ struct TerminalBackend final : Backend {
   void FeedArrived() {
     for (const Arrived& a : arrived) FeedTyped(a.bytes, a.at);
     arrived.clear();
-    if (probe.asked && !probe.outstanding && !probeApplied) ApplyProbe();
+    if (!drawing && ProbeAnswerWaiting()) ApplyProbe();
+  }
+
+  bool ProbeAnswerWaiting() const {
+    return probe.asked && !probe.outstanding && !probeApplied;
   }
 
   // The terminal's interrupt and suspend characters are the decoder's to find (raw mode turned
@@ -421,6 +462,9 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
+  // Room for a whole screen drawn at once, kept from the start: the screen that reports
+  // running out of memory needs no more.
+  b.out.reserve(kOutputRoom);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = ReadKeyStrings(b.caps.keys);

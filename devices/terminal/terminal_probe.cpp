@@ -181,6 +181,10 @@ bool SendsSgrMouse(const TerminalProbe& p) {
   }
 }
 
+bool IsTmux(const TerminalProbe& p) {
+  return p.secondaryType == 84;
+}
+
 bool IsXterm(const TerminalProbe& p) {
   return p.secondaryType == 41;
 }

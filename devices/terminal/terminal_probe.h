@@ -75,6 +75,9 @@ bool DecodesUtf8(const TerminalProbe& p);
 bool ReportsMouse(const TerminalProbe& p);
 bool SendsSgrMouse(const TerminalProbe& p);
 
+// Whether the answer is tmux's (which answers for its pane, not for the terminals showing it).
+bool IsTmux(const TerminalProbe& p);
+
 // Whether the answer names xterm itself (which sends Alt as the eighth bit unless asked).
 bool IsXterm(const TerminalProbe& p);
 

@@ -66,12 +66,23 @@ recap() {
 show_play() { sed 's/^/    |/' "$E2E_TMP/play.out" | tail -40; }
 # seconds TIME: an ISO 8601 time of the log as seconds since the epoch, with fractions.
 seconds() { date -d "$1" +%s.%N; }
+# unpacked_as_archived ARCHIVE DIR: every member of ARCHIVE is in DIR under its name, with
+# its permissions and its bytes. Not its owner: the archives say root, and a plain user's
+# unpacking gives that user's files (tar -d would report "Uid differs").
+unpacked_as_archived() {
+  local mode name file
+  while read -r mode name; do
+    file=$2/$name
+    [ -f "$file" ] && [ "$(stat -c %A "$file")" = "$mode" ] || return 1
+    tar -xOf "$1" "$name" | cmp -s - "$file" || return 1
+  done < <(tar -tvf "$1" | awk '{ print $1, $6 }')
+}
 # The product unpacked by the launcher: every member of every archive in place, the archives
 # removed, the order form copied.
 expect_host_installed() {
   local i t3=$E2E_TMP/$1/d/T3
   for i in 0 1 2 3; do
-    tar -d -f "$MEDIUM/${SOURCES[$i]}" -C "$t3" >/dev/null 2>&1 ||
+    unpacked_as_archived "$MEDIUM/${SOURCES[$i]}" "$t3" ||
       { fail "$1: ${SOURCES[$i]} is not unpacked as it is"; return; }
     [ ! -e "$t3/${DESTS[$i]}" ] || { fail "$1: ${DESTS[$i]} was not removed"; return; }
   done

@@ -53,6 +53,10 @@ for arg in --help --version; do
   check "helpc $arg >/dev/full: the reason" "$(cat "$E2E_TMP/err")" \
     "helpc: write error: No space left on device"
 done
+"$build/tools/demo/T3" --help </dev/null >/dev/full 2>"$E2E_TMP/err"
+check "T3 --help >/dev/full: status" "$?" "2"
+check "T3 --help >/dev/full: the reason" "$(cat "$E2E_TMP/err")" \
+  "T3: write error: No space left on device"
 
 # The signals that end it with 255, the same in the help, the manual page and the README.
 for signal in SIGINT SIGTERM SIGHUP SIGQUIT; do

@@ -56,18 +56,31 @@ end_program
 
 echo "-- an unprivileged user, a medium it may read and not write"
 make_medium "$build" 50000 50000 50000 50000 || exit 1
-chmod 755 "$E2E_TMP" "$MEDIUM"
-chmod 644 "$MEDIUM"/*
-chmod 755 "$MEDIUM/installer"
-chown 65534:65534 "$DISK_C"
-if ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ]; then
+  # Root writes any file: the run is another user's, to whom the medium is read-only.
+  chmod 755 "$E2E_TMP" "$MEDIUM"
+  chmod 644 "$MEDIUM"/*
+  chmod 755 "$MEDIUM/installer"
+  chown 65534:65534 "$DISK_C"
+  user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  uid=65534
+else
+  # A plain user already: the medium is made read-only to it (and writable again at the end,
+  # for the cleanup).
+  chmod 444 "$MEDIUM"/*
+  chmod 555 "$MEDIUM/installer" "$MEDIUM"
+  trap 'chmod u+w "$MEDIUM"; e2e_cleanup' EXIT
+  user=(env)
+  uid=$(id -u)
+fi
+if ! "${user[@]}" true 2>/dev/null; then
   ok "skipped: setpriv cannot change the user here"
 else
-  start_on_c setpriv --reuid=65534 --regid=65534 --clear-groups "$MEDIUM/installer"
+  start_on_c "${user[@]}" "$MEDIUM/installer"
   expect_screen "the confirmation" "nach: C:\\T3"
   check "the medium may not be written" \
-    "$(setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \
-      "echo x >>'$MEDIUM/HELP.HIX'" 2>/dev/null && echo writable || echo read-only)" "read-only"
+    "$("${user[@]}" sh -c "echo x >>'$MEDIUM/HELP.HIX'" 2>/dev/null && echo writable || echo read-only)" \
+    "read-only"
   tm send-keys -t 0 F1
   expect_screen "F1 shows the help" "Installation von TAVOREN V3.0"
   check "no missing-file report" "$(screen | grep -c 'nicht gefunden')" "0"
@@ -83,7 +96,7 @@ else
   tm send-keys -t 0 Enter
   check "exit status" "$(exit_status)" "1"
   expect_copied "$DISK_C/T3"
-  check "the files belong to the user" "$(stat -c %u "$DISK_C/T3/FILE1.EXE")" "65534"
+  check "the files belong to the user" "$(stat -c %u "$DISK_C/T3/FILE1.EXE")" "$uid"
 fi
 end_program
 e2e_finish

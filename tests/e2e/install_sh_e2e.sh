@@ -438,9 +438,47 @@ for case in same replaced link refused "named same" "named replaced" "named link
       check "log $case: nothing written into the new file" "$(cat "$E2E_TMP/s.log")" ""
       check "log $case: the installer's log ends with its line" "$(tail -1 "$E2E_TMP/s.log.old" | cut -d' ' -f3-)" \
         "result status=0 not installed"
-      if grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei" "$err"; then
+      # Its lines are broken at 79 columns, wherever the path's length puts the break.
+      if tr -s ' \n' '  ' <"$err" | grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei"; then
         ok "log $case: says so"; else fail "log $case: says [$(cat "$err")]"; fi ;;
   esac
+done
+
+# --check passed on: the installer's 1 (it would install) is the launcher's 0, its 0 (it
+# would stop) the launcher's 1, with the reason word of the installer's line; nothing is
+# unpacked, even where a target is named. (A stand-in that answers as the installer does.)
+cp -a "$med.stub" "$med.check"
+cat >"$med.check/installer" <<EOF
+#!/bin/sh
+[ "\$1" = --check ] || exit 3
+: >>"\$CHECK_LOG"
+printf 'log=%s\n%s\n' "\$(stat -L -c %d:%i "\$CHECK_LOG")" "$DISK_C/T3" >&3
+if [ "\$CHECK_CASE" = stop ]; then
+  printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-stop reason=held\n' \$\$ >>"\$CHECK_LOG"
+  exit 0
+fi
+printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-install\n' \$\$ >>"\$CHECK_LOG"
+exit 1
+EOF
+for case in install stop; do
+  rm -rf "$DISK_C/T3" "$E2E_TMP/check.log"
+  mkdir -p "$DISK_C/T3"
+  for i in 1 2 3 4; do cp "$med/TAVOREN3.00$i" "$DISK_C/T3/FILE$i.EXE"; done
+  plain CHECK_CASE=$case CHECK_LOG="$E2E_TMP/check.log" "$med.check/install.sh" --check \
+    --log "$E2E_TMP/check.log" </dev/null >"$out" 2>"$err"
+  st=$?
+  if [ $case = install ]; then
+    check "--check, would install: status" "$st" "0"
+    check "--check, would install: the log's last line" "$(tail -1 "$E2E_TMP/check.log" | cut -d' ' -f3-)" \
+      "install.sh status=0 check=would-install installer-status=1"
+  else
+    check "--check, would stop: status" "$st" "1"
+    check "--check, would stop: the log's last line, with the reason" \
+      "$(tail -1 "$E2E_TMP/check.log" | cut -d' ' -f3-)" \
+      "install.sh status=1 check=would-stop installer-status=0 reason=held"
+  fi
+  check "--check, would $case: nothing unpacked" "$(listing "$DISK_C/T3")" \
+    "FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE "
 done
 
 # Branches only a stand-in installer reaches: SIGINT arriving while the installer ends with
@@ -505,7 +543,8 @@ check "install.sh --help: status" "$?" "0"
 "$med/install.sh" --help >/dev/full 2>/dev/null
 check "install.sh --help that cannot be written: status" "$?" "2"
 check "install.sh --help: first line" "$(head -1 "$E2E_TMP/help")" \
-  "Usage: install.sh [--help | -h] [installer options]"
+  "Usage: install.sh [--help | -h] [--check] [installer options]"
+check "install.sh --help: no line over 79 columns" "$(awk 'length > 79' "$E2E_TMP/help")" ""
 if grep -q "^  2    an unpacking failed" "$E2E_TMP/help"; then ok "the help has the status table"; else
   fail "the help lacks the status table"
 fi

@@ -18,10 +18,14 @@ else
   sed 's/^/    |/' "$E2E_TMP/log"
 fi
 
-# The image's files, read back by xorriso itself: the medium's, byte for byte.
+# The image's files, read back by xorriso itself: the medium's, byte for byte ("stdio:", since
+# xorriso refuses a path under /dev, where the scratch files may be, as a drive).
 extracted="$E2E_TMP/extracted"
-xorriso -osirrox on -indev "$iso" -extract / "$extracted" >/dev/null 2>&1 ||
+xorriso -osirrox on -indev "stdio:$iso" -extract / "$extracted" >/dev/null 2>&1 ||
   fail "the image cannot be read back"
+# The image's directories come out read-only: writable again, or a plain user's cleanup
+# could not remove them.
+chmod -R u+w "$extracted" 2>/dev/null
 for file in "$medium"/*; do
   name=${file##*/}
   if cmp -s "$file" "$extracted/$name"; then ok "the image holds $name"; else
@@ -36,6 +40,10 @@ done
 
 mnt="$E2E_TMP/mnt"
 mkdir -p "$mnt"
+if [ "$(id -u)" -ne 0 ]; then
+  [ "$E2E_FAILS" -eq 0 ] || { e2e_finish; exit; }
+  e2e_skip_refused "the installation from the mounted image needs root (a loop mount)"
+fi
 if ! mount -o loop,ro "$iso" "$mnt" 2>"$E2E_TMP/mount"; then
   [ "$E2E_FAILS" -eq 0 ] || { e2e_finish; exit; }
   e2e_skip_refused "the installation from the mounted image: the kernel refused the loop" \

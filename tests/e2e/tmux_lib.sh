@@ -11,7 +11,13 @@ export LC_ALL=C.UTF-8
 E2E_FAILS=0
 E2E_RUN=0
 E2E_SOCK="e2e-$$-$RANDOM-0"
-E2E_TMP=$(mktemp -d)
+# The scratch files in memory (/dev/shm where this user may write it): the runs test the
+# program, not the disk (a failing writeback is injected at the call), and should not wear it.
+E2E_TMP=
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  E2E_TMP=$(mktemp -d -p /dev/shm)
+fi
+[ -n "$E2E_TMP" ] || E2E_TMP=$(mktemp -d)
 e2e_cleanup() {
   tmux -L "$E2E_SOCK" kill-server 2>/dev/null
   rm -rf "$E2E_TMP"

@@ -281,15 +281,43 @@ void ExpectRow(int row, const RowImage& image) {
   EXPECT_EQ(Attrs(row), image.attrs) << "attributes of row " << row;
 }
 
-TempDir::TempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "tavoren-test-XXXXXX").string();
+namespace {
+
+std::filesystem::path ScratchRoot(Place place) {
+  struct statfs fsInfo;
+  if (place == Place::kMemory && statfs("/dev/shm", &fsInfo) == 0 &&
+      fsInfo.f_type == 0x01021994 /* tmpfs */ && ::access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+TempDir::TempDir(Place place) {
+  std::string templ = (ScratchRoot(place) / "tavoren-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
   path = made;
 }
 
+namespace {
+
+// A test may leave a directory its owner may not list (mode 0333), which only root can empty:
+// opened up for the owner, so that a plain user's run leaves nothing behind either.
+void OpenUp(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_directory(ec) && !entry.is_symlink(ec)) OpenUp(entry.path());
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   std::error_code ec;
+  if (std::filesystem::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+  OpenUp(path);
   std::filesystem::remove_all(path, ec);
 }
 
@@ -326,6 +354,12 @@ long long DirtyPages(const std::filesystem::path& path) {
   long rc = fd < 0 ? -1 : ::syscall(451 /* cachestat */, fd, &range, &stat, 0);
   if (fd >= 0) ::close(fd);
   return rc == 0 ? static_cast<long long>(stat.dirty) : -1;
+}
+
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  std::string v = ci != nullptr ? ci : "";
+  return !v.empty() && v != "0" && v != "false";
 }
 
 bool MakeDevice(const std::filesystem::path& path, unsigned major, unsigned minor) {

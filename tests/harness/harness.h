@@ -116,9 +116,15 @@ struct RowImage {
 void ExpectRow(int row, const RowImage& image);
 
 // A temporary directory, removed with the test.
+// Where a test's files go: in memory (/dev/shm where it is a tmpfs this user may write, else
+// the temporary directory), since most tests test the program and not the disk and should not
+// wear it; on the disk (the temporary directory) for the few that test what only a disk
+// does, such as pages waiting for writeback.
+enum class Place { kMemory, kDisk };
+
 struct TempDir {
   std::filesystem::path path;
-  TempDir();
+  explicit TempDir(Place place = Place::kMemory);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -152,5 +158,9 @@ struct FifoUnblocker {
   std::unique_ptr<State> state;
 };
 std::string ReadFile(const std::filesystem::path& path);
+
+// CI set (and not "0" or "false"): CI installs every tool the tests need, so a missing one
+// fails the test there instead of skipping it.
+bool UnderCi();
 
 }  // namespace harness

@@ -14,44 +14,55 @@ if [ -n "${ZSH_VERSION-}" ]; then emulate sh; fi
 
 usage() {
   cat <<'EOF'
-Usage: install.sh [--help | -h] [installer options]
-       install.sh --trust PUBKEY [installer options]
+Usage: install.sh [--help | -h] [--check] [installer options]
+       install.sh --trust PUBKEY [--check] [installer options]
 
 Installs TAVOREN V3.0 from this medium: runs ./installer in the medium's
 directory (so F1 finds the help files), with the arguments given, in this
-terminal. When the installation completed, unpacks the four installed archives
-FILE1.EXE to FILE4.EXE with tar in the target directory the installer names,
-removes them once all four are unpacked, and ends with the command that starts
-the product, for example:  cd /home/anna/T3 && ./T3
+terminal. The installer's options (./installer --help): --answers FILE,
+--no-screen, --record FILE, --log FILE, --check, --version; files named
+relative to this directory are given to it as full paths. --output-fd is the
+launcher's own: the installer names the log it accepted and the target there.
+When the installation completed, unpacks the four installed archives FILE1.EXE
+to FILE4.EXE with tar in the target directory the installer names, removes
+them once all four are unpacked, and ends with the command that starts the
+product, for example:  cd /home/anna/T3 && ./T3
 Before unpacking it compares the room on the target's file system with the
 sizes the archives hold; where they do not fit, nothing is unpacked.
 It may be run from any directory, from a read-only medium and under sudo.
 Temporary files go in TMPDIR (default /tmp, also when TMPDIR cannot be used).
 The target directory is locked (flock) while it is unpacked, so that a second
 installation into it waits or is refused by its installer.
-With --log FILE it appends its own lines to the log the installer wrote: each
-archive unpacked or why not, the archives removed or kept, and last
+With --check the installer judges, without writing on any drive, whether the
+installation would go ahead; install.sh unpacks nothing and ends with 0 where
+it would install, 1 where it would stop (the reason in the installer's lines).
+With --log FILE it appends its own lines to the log the installer accepted:
+each archive unpacked or why not, the archives removed or kept, and last
 "install.sh status=N ..." with the outcome of the whole run. Where FILE is no
-longer the file the installer wrote, it writes nothing there and says so.
+longer the file the installer accepted, it writes nothing there and says so.
 
-Exit status:
-  install.sh                               installer (./installer --help)
-  0    installed and unpacked              1    installed (status 1, target named)
-  1    cancelled or failed; nothing        0    cancelled, failed or refused
-       unpacked                            1    the out-of-memory stop (no target)
-  2    an unpacking failed or did not fit  -
-       (the archives kept), with the
-       archive and reason
-  3    the installer could not be run or   126, 127 (not executable, for example
-       ended otherwise, with the cause          a medium mounted noexec), 128+n
-       (or --trust refused the medium)
-  255  interrupted (archives kept)         255  Ctrl+C, SIGTERM or SIGHUP
+Exit status (install.sh, then the installer's own, ./installer --help):
+  0    installed and unpacked                  installer 1, the target named
+       --check: it would install               installer 1
+  1    cancelled or failed; nothing unpacked   installer 0; or 1 without a
+                                               target (the out-of-memory stop)
+       --check: it would stop                  installer 0
+  2    an unpacking failed or did not fit      installer 1
+       (the archives kept), with the archive
+       and reason
+  3    the installer could not be run or was   installer 126, 127 (not
+       ended by another signal, with the       executable, a medium mounted
+       cause; --trust refused the medium       noexec), 128+n
+  255  interrupted (the archives kept)         installer 255: Ctrl+C, SIGINT,
+                                               SIGTERM, SIGHUP, SIGQUIT
   2    this help could not be written
-The log's last line, by status: "install.sh status=0 installed and unpacked",
-"status=1 not installed installer-status=N" (reason=no-target where the
-installer named none), "status=2 installed, not unpacked reason=no-room |
-tar-failed | archive-missing", "status=3 not installed installer-status=N
-reason=signal | not-executable | noexec | not-started", "status=255 interrupted".
+The log's last line, by status: "install.sh status=0 installed and unpacked"
+or "status=0 check=would-install"; "status=1 not installed installer-status=N"
+(reason=no-target where the installer named none) or "status=1
+check=would-stop reason=WORD"; "status=2 installed, not unpacked
+reason=no-room | tar-failed | archive-missing"; "status=3 not installed
+installer-status=N reason=signal | not-executable | not-started";
+"status=255 interrupted".
 SIGINT, SIGQUIT and SIGTERM sent to install.sh are passed on to the installer
 (or to tar) as SIGTERM, SIGHUP as SIGHUP, and waited for. SIGPIPE is ignored:
 when the reader of its output goes away, it goes on unpacking. Where the
@@ -426,8 +437,10 @@ if ! [ -x ./installer ]; then
   esac
   exit 3
 fi
+checking=
 for arg in "$@"; do
   [ "$arg" = --version ] && exec ./installer --version
+  [ "$arg" = --check ] && checking=1
 done
 
 # read_description: the product, its archives and its start command from the medium's
@@ -571,6 +584,29 @@ case $written in
     ;;
 esac
 open_log
+
+# --check: the installer judges and writes nothing; its 1 means it would install, its 0 that
+# it would stop. Nothing is unpacked, and the launcher ends as a Unix command: 0 or 1.
+if [ -n "$checking" ]; then
+  case $ended in
+    1)
+      if [ -z "$interrupted" ]; then
+        say "Die Prüfung ergab: Die Installation würde ausgeführt. Es wurde nichts geschrieben."
+        finish 0 "check=would-install installer-status=1"
+      fi
+      ;;
+    0)
+      # The installer's reason word, where its log tells it.
+      word=
+      if [ -n "$log_open" ]; then
+        word=$(sed -n "s/^[^ ]* pid=$child result check=would-stop reason=\([a-z-]*\).*/\1/p" \
+          "$log_path" 2>/dev/null | tail -1)
+      fi
+      say "Die Prüfung ergab: Die Installation würde nicht ausgeführt (der Grund steht in den Zeilen des Installationsprogramms). Es wurde nichts geschrieben."
+      finish 1 "check=would-stop installer-status=0${word:+ reason=$word}"
+      ;;
+  esac
+fi
 
 case $ended in
   1) ;;

@@ -1,6 +1,7 @@
 // T3, the demo product the medium installs: its start screen, a window "TAVOREN V3.0" over the
 // desktop, drawn with the installer's own text UI library. Esc or a click on the window's close
 // box ends it with status 0.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
       std::puts(
           "Usage: T3\n\nThe start screen of TAVOREN V3.0 in this terminal (80 x 25 cells or"
           "\nmore). Esc or a click on the window's close box ends it, with status 0.");
-      return 0;
+      // A help that did not get there is no answer: a write error, as the installer's.
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+      std::fprintf(stderr, "T3: write error: %s\n", std::strerror(errno));
+      return 2;
     }
   std::string error;
   devices::Backend* terminal = devices::StartTerminal(error);
