@@ -52,4 +52,15 @@ bool PlantedLink(const std::string& path, std::string& dir) {
   return open && link.st_uid != ::geteuid() && link.st_uid != parent.st_uid;
 }
 
+HostKind HostFileKind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return HostKind::kMissing;
+  if (S_ISDIR(st.st_mode)) return HostKind::kDirectory;
+  return S_ISREG(st.st_mode) ? HostKind::kFile : HostKind::kOther;
+}
+
+bool HostDirectoryWritable(const std::string& dir) {
+  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace devices

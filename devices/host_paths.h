@@ -16,4 +16,11 @@ std::string HostFileIdentity(const std::string& path);
 // owner, as the kernel's protected_symlinks rule has it. 'dir' is then that directory.
 bool PlantedLink(const std::string& path, std::string& dir);
 
+// What is at a host path (links followed).
+enum class HostKind { kMissing, kDirectory, kFile, kOther };
+HostKind HostFileKind(const std::string& path);
+
+// Whether a new entry can be made in the host directory; false with errno set.
+bool HostDirectoryWritable(const std::string& dir);
+
 }  // namespace devices

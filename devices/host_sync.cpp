@@ -64,10 +64,15 @@ int CreateBeside(const std::string& path, std::string& name) {
   return fd;
 }
 
-bool CanReplaceHostFile(const std::string& path, std::string& error) {
+bool CanReplaceHostFile(const std::string& path, bool tryCreate, std::string& error) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     error = "it is a directory";
+    return false;
+  }
+  if (!tryCreate) {
+    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) == 0) return true;
+    error = std::string("its directory cannot take a new file: ") + std::strerror(errno);
     return false;
   }
   std::string temporary;

@@ -25,7 +25,9 @@ int CreateBeside(const std::string& path, std::string& name);
 
 // Whether 'path' can ever be replaced: no directory, and its directory takes a new file. False
 // with the reason in 'error'.
-bool CanReplaceHostFile(const std::string& path, std::string& error);
+// With 'tryCreate' a file is made beside it and removed again; without, the directory's
+// permissions alone are asked (a dry run writes nothing).
+bool CanReplaceHostFile(const std::string& path, bool tryCreate, std::string& error);
 
 enum class Replacement {
   kWhole,      // the new text stands under 'path', on the disk

@@ -29,13 +29,16 @@ std::uint8_t DriveLetter(std::uint8_t drive) {
   return static_cast<std::uint8_t>(drive + 64);
 }
 
-// The program's own path up to and including its last backslash, in upper case.
+}  // namespace
+
 void FindSourceDir() {
   devices::Text<79> path = devices::ProgramPath();
   SourceDir = UpperCase(path);
   while (!SourceDir.empty() && SourceDir[SourceDir.size() - 1] != '\\')
     SourceDir.Cut(SourceDir.size() - 1);
 }
+
+namespace {
 
 void ShowWelcomeWindow() {
   textui::ShadowFlag = true;

@@ -33,6 +33,7 @@ struct RunOptions {
   const char* failureReason = nullptr;  // one that no host call gave
   int holder = 0;                       // of a target held elsewhere, where the host tells
   bool requireChecksums = false;        // --require-checksums
+  bool check = false;                   // a dry run
 };
 RunOptions run;
 
@@ -97,6 +98,11 @@ bool PrepareOptions(const Options& options, bool terminal) {
   for (int status : {0, 1, 255})
     devices::NoteOutcome(static_cast<std::uint8_t>(status), "not installed");
   devices::NoteReason("refused");
+  run.check = options.check;
+  if (run.check) {
+    devices::NoteOutcome(0, "check=would-stop");
+    devices::NoteOutcome(1, "check=would-install");
+  }
   if (OneFileForTwo(options)) return false;
   // The log first, so that every refusal after it is in the log.
   if (options.log) {
@@ -113,7 +119,8 @@ bool PrepareOptions(const Options& options, bool terminal) {
   if (options.answers) {
     std::string error;
     if (!ReadAnswersFile(*options.answers, run.answers, error)) return Refuse(error);
-    if (run.answers.waitForMissingSource && !terminal)
+    // A dry run never has a screen; the installation it judges may.
+    if (run.answers.waitForMissingSource && !terminal && !run.check)
       return Refuse(devices::HostText(*options.answers) +
                     ": missing-source = wait needs a screen, so that a person can insert the "
                     "diskette");
@@ -122,7 +129,7 @@ bool PrepareOptions(const Options& options, bool terminal) {
   if (options.record) {
     // What can never take the record is found now, not after the installation.
     std::string error;
-    if (!devices::CanReplaceHostFile(*options.record, error))
+    if (!devices::CanReplaceHostFile(*options.record, !run.check, error))
       return Refuse("--record " + devices::Quoted(*options.record) + ": " + error);
     run.record = options.record;
   }
@@ -164,6 +171,10 @@ void StartAnswers() {
   textui::PrepareAnswer(ConfirmMenuId, kConfirmInstall, "confirmation");
   textui::PrepareAnswer(ConfirmMenuId, a.installIntoExisting ? kConfirmInstall : kConfirmCancel,
                         "existing-directory");
+}
+
+const AnswersFile& GivenAnswers() {
+  return run.answers;
 }
 
 bool MissingSourceFails() {

@@ -26,6 +26,9 @@ void RefuseStart(const std::string& message);
 // After the host has started: the answers in force in the library, the log's first line.
 void StartAnswers();
 
+// The answers in force: those of the answers file, none given without one.
+const AnswersFile& GivenAnswers();
+
 // Whether a source that cannot be opened is a read error at once (an answered run that
 // does not wait for a diskette to be inserted).
 bool MissingSourceFails();

@@ -105,6 +105,47 @@ TEST(UnattendedTest, AnAnsweredRunDrawsThePersonsScreensInTheSameOrder) {
     EXPECT_TRUE(byAnswers[i] == byPerson[i]) << "screen " << i << " of " << byPerson.size();
 }
 
+// What reaches the display where a key is read (a person's run) or an answer is given in its
+// place (an answered run).
+struct ShownRecorder : harness::Relay {
+  bool answered = false;  // only the answers' showing counts
+  std::vector<devices::ScreenBuffer> screens;
+  void Keep() {
+    if (screens.empty() || !(screens.back() == devices::Console.cells))
+      screens.push_back(devices::Console.cells);
+  }
+  void Pump(devices::Poll poll) override {
+    if (!answered) Keep();
+    inner.Pump(poll);
+  }
+  void Show() override { Keep(); }
+};
+
+// A person watching an answered run sees each question as a person answering it would.
+TEST(UnattendedTest, AnAnsweredRunShowsEachQuestionWhereItIsAnswered) {
+  std::vector<devices::ScreenBuffer> byPerson, byAnswers;
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare(std::nullopt));
+    ShownRecorder recorder;
+    for (int i = 0; i < 3; ++i) harness::Key(harness::kEnter);  // C:, Installieren, Okay
+    EXPECT_EQ(run.Install().status, 1);
+    byPerson = recorder.screens;
+  }
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare("drive = C\n"));
+    ShownRecorder recorder;
+    recorder.answered = true;
+    EXPECT_EQ(run.Install().status, 1);
+    byAnswers = recorder.screens;
+  }
+  ASSERT_EQ(byAnswers.size(), 3u);  // the drive menu, the confirmation, the completion
+  for (std::size_t i = 0; i < byAnswers.size(); ++i)
+    EXPECT_NE(std::find(byPerson.begin(), byPerson.end(), byAnswers[i]), byPerson.end())
+        << "screen " << i;
+}
+
 TEST(UnattendedTest, TheLogOfACompletedRunTellsEveryStep) {
   Unattended run("CDE", "C=9000000;D=9000000;E=5");
   ASSERT_TRUE(run.Prepare("drive = D\n"));

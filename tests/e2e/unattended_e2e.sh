@@ -228,6 +228,31 @@ check "a drive map refused with a log: status" "$?" "0"
 check "a drive map refused with a log: the log says so" "$(events "$log")" \
   "start refused: \"DOS_DRIVES: entry \\\"C=$E2E_TMP/nowhere\\\" names no existing directory\"
 result status=0 not installed reason=refused"
+# --- A dry run judges and writes nothing on any drive; a held target would stop it.
+reset_disks
+unattended --check --answers "$answers" --log "$log"
+check "check: would install" "$status" "1"
+check "check: its last line on standard output" "$(tail -1 "$out" | events /dev/stdin)" \
+  "result status=1 check=would-install"
+check "check: the log ends the same" "$(tail -1 "$log" | events /dev/stdin)" \
+  "result status=1 check=would-install"
+check "check: nothing on the drives" "$(find "$DISK_C" "$DISK_D" -mindepth 1 | wc -l)" "0"
+check "check: the room for the unpacking judged" \
+  "$(grep -cE ' check room on D: copy=[0-9]+ unpacked=[0-9]+' "$out")" "1"
+mkdir "$DISK_D/T3"
+printf 'drive = D\nexisting-directory = install\n' >"$E2E_TMP/into.txt"
+flock "$DISK_D/T3" sleep 30 &
+holder=$!
+sleep 0.3
+unattended --check --answers "$E2E_TMP/into.txt"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+check "check: a held target would stop" "$status" "0"
+check "check: held, its reason" "$(tail -1 "$out" | events /dev/stdin)" \
+  "result status=0 check=would-stop reason=held"
+check "check: the held target untouched" "$(find "$DISK_D" -mindepth 1)" "$DISK_D/T3"
+reset_disks
+
 check "a word that is no option is ignored, as before" "$(
   unattended words --answers "$answers"
   echo "$status"
