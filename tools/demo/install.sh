@@ -440,9 +440,10 @@ if ! [ -x ./installer ]; then
   esac
   exit 3
 fi
+# (Under --trust only once the medium is found to be the vendor's.)
 checking=
 for arg in "$@"; do
-  [ "$arg" = --version ] && exec ./installer --version
+  [ -z "$trust" ] && [ "$arg" = --version ] && exec ./installer --version
   [ "$arg" = --check ] && checking=1
 done
 
@@ -535,7 +536,12 @@ trap 'pass_on QUIT TERM' QUIT
 trap 'pass_on TERM TERM' TERM
 trap 'pass_on HUP HUP' HUP
 trap '' PIPE
-[ -z "$trust" ] || trust_medium "$trust"
+if [ -n "$trust" ]; then
+  trust_medium "$trust"
+  for arg in "$@"; do
+    [ "$arg" = --version ] && exec ./installer --version
+  done
+fi
 # A closed standard input is read as an empty one. (A failed redirection of exec would end
 # the script, so it is tried in a subshell first.)
 if (true 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
