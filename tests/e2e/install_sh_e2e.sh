@@ -454,10 +454,10 @@ cat >"$med.check/installer" <<EOF
 : >>"\$CHECK_LOG"
 printf 'log=%s\n%s\n' "\$(stat -L -c %d:%i "\$CHECK_LOG")" "$DISK_C/T3" >&3
 if [ "\$CHECK_CASE" = stop ]; then
-  printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-stop reason=held\n' \$\$ >>"\$CHECK_LOG"
+  printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=0 check=would-stop reason=held\n' \$\$ >>"\$CHECK_LOG"
   exit 0
 fi
-printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-install\n' \$\$ >>"\$CHECK_LOG"
+printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=1 check=would-install\n' \$\$ >>"\$CHECK_LOG"
 exit 1
 EOF
 for case in install stop; do
@@ -480,6 +480,17 @@ for case in install stop; do
   check "--check, would $case: nothing unpacked" "$(listing "$DISK_C/T3")" \
     "FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE "
 done
+
+# The real installer's --check through the launcher: it would install; nothing is written on
+# the drive, and the log ends with the launcher's line.
+rm -rf "${DISK_C:?}"/* "$E2E_TMP/check.log"
+plain "$med/install.sh" --check --answers "$answers" --log "$E2E_TMP/check.log" </dev/null >"$out" 2>"$err"
+check "the installer's --check: status" "$?" "0"
+check "the installer's --check: nothing on the drive" "$(listing "$DISK_C")" ""
+check "the installer's --check: the log's last lines" \
+  "$(tail -2 "$E2E_TMP/check.log" | cut -d' ' -f3-)" \
+  "result status=1 check=would-install
+install.sh status=0 check=would-install installer-status=1"
 
 # Branches only a stand-in installer reaches: SIGINT arriving while the installer ends with
 # 1 (the target named), and a target line cut short (no line end). Nothing is unpacked.
