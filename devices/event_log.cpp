@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "devices/whole_write.h"
+
 namespace devices {
 
 namespace {
@@ -27,36 +29,10 @@ std::string notes;
 std::string programName;
 
 // One write for the whole line, so that lines of runs sharing a file never interleave. A
-// closed reader is this channel's failure, never the end of the process: SIGPIPE is held
-// for the write and a signal it raised is taken back.
+// closed reader is this channel's failure, never the end of the process.
 bool WriteWhole(int fd, std::string_view line) {
-  sigset_t pipeOnly, before, pending;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeOnly, &before);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = true;
-  while (!line.empty()) {
-    ssize_t n = write(fd, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  int saved = errno;
-  if (!ok && !wasPending) {
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) == 1) {
-      timespec none{0, 0};
-      sigtimedwait(&pipeOnly, nullptr, &none);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = saved;
-  return ok;
+  return devices::WriteWhole(fd, line,
+                             WriteRule{.againAfterSignal = true, .brokenPipeFails = true});
 }
 
 void Send(Channel& c, std::string_view line) {
@@ -89,7 +65,10 @@ bool EventsRecorded() {
   return logFile.fd >= 0 || output.fd >= 0;
 }
 
-std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) {
+namespace {
+// The prefix into 'out' (at least 96 bytes); its length.
+std::size_t FormatPrefix(char* out, std::size_t size, long long secondsSinceEpoch, int milliseconds,
+                         int pid) {
   std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm local{};
   localtime_r(&t, &local);
@@ -98,17 +77,34 @@ std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) 
   long offset = local.tm_gmtoff / 60;
   char sign = offset < 0 ? '-' : '+';
   if (offset < 0) offset = -offset;
+  int n = std::snprintf(out, size, "%s.%03d%c%02ld:%02ld pid=%d ", stamp, milliseconds, sign,
+                        offset / 60, offset % 60, pid);
+  return n < 0 ? 0 : static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+}
+}  // namespace
+
+std::string EventPrefix(long long secondsSinceEpoch, int milliseconds, int pid) {
   char line[96];
-  std::snprintf(line, sizeof line, "%s.%03d%c%02ld:%02ld pid=%d ", stamp, milliseconds, sign,
-                offset / 60, offset % 60, pid);
-  return line;
+  return std::string(line, FormatPrefix(line, sizeof line, secondsSinceEpoch, milliseconds, pid));
 }
 
 void LogEvent(std::string_view text) {
   if (!EventsRecorded()) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::string line = EventPrefix(now.tv_sec, static_cast<int>(now.tv_nsec / 1000000), getpid());
+  // Put together on the stack: the line that reports running out of memory needs no memory.
+  char fixed[4096];
+  std::size_t prefix =
+      FormatPrefix(fixed, 96, now.tv_sec, static_cast<int>(now.tv_nsec / 1000000), getpid());
+  if (prefix + text.size() + 1 <= sizeof fixed) {
+    std::memcpy(fixed + prefix, text.data(), text.size());
+    fixed[prefix + text.size()] = '\n';
+    std::string_view line(fixed, prefix + text.size() + 1);
+    Send(logFile, line);
+    Send(output, line);
+    return;
+  }
+  std::string line(fixed, prefix);
   line += text;
   line += '\n';
   Send(logFile, line);
@@ -134,6 +130,43 @@ std::string HostText(std::string_view bytes) {
   return out;
 }
 
+void FixedLine::Add(std::string_view utf8) {
+  std::size_t n = utf8.size() < sizeof bytes - size ? utf8.size() : sizeof bytes - size;
+  std::memcpy(bytes + size, utf8.data(), n);
+  size += n;
+}
+
+void FixedLine::AddQuoted(std::string_view utf8) {
+  Add("\"");
+  for (char c : utf8) {
+    if (c == '"') Add("\\");
+    Add(std::string_view(&c, 1));
+  }
+  Add("\"");
+}
+
+void FixedLine::AddQuotedCp437(std::string_view cp437) {
+  Add("\"");
+  for (char c : cp437) {
+    char32_t cp = kCp437ToUnicode[static_cast<unsigned char>(c)];
+    char utf8[4];
+    std::size_t n = 0;
+    if (cp < 0x80) {
+      utf8[n++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      utf8[n++] = static_cast<char>(0xC0 | (cp >> 6));
+      utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      utf8[n++] = static_cast<char>(0xE0 | (cp >> 12));
+      utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    if (cp == '"') Add("\\");
+    Add(std::string_view(utf8, n));
+  }
+  Add("\"");
+}
+
 std::string Quoted(std::string_view utf8) {
   std::string out = "\"";
   for (char c : utf8) {
@@ -148,9 +181,11 @@ void NoteOutcome(const char* meaning) {
 }
 
 void LogResult(std::uint8_t status) {
-  const char* meaning = "not installed";
-  if (status == 1) meaning = outcome ? outcome : "installed";
-  LogEvent("result status=" + std::to_string(status) + " " + meaning);
+  // Whatever the status, an outcome noted says what it meant (the out-of-memory stop).
+  const char* meaning = outcome ? outcome : status == 1 ? "installed" : "not installed";
+  char line[96];
+  std::snprintf(line, sizeof line, "result status=%u %s", static_cast<unsigned>(status), meaning);
+  LogEvent(line);
 }
 
 void NameEventProgram(std::string_view program) {
@@ -166,9 +201,18 @@ void WriteChannelNotes() {
   notes.clear();
   for (Channel* c : {&logFile, &output}) {
     if (!c->failed) continue;
-    std::string note = (programName.empty() ? std::string() : programName + ": ") + "writing to " +
-                       c->name + " failed: " + std::strerror(c->error) + "\n";
-    WriteWhole(STDERR_FILENO, note);
+    // In place: this is also the way out when memory has run out.
+    FixedLine note;
+    if (!programName.empty()) {
+      note.Add(programName);
+      note.Add(": ");
+    }
+    note.Add("writing to ");
+    note.Add(c->name);
+    note.Add(" failed: ");
+    note.Add(std::strerror(c->error));
+    note.Add("\n");
+    WriteWhole(STDERR_FILENO, note.view());
     c->failed = false;
     c->fd = -1;
   }

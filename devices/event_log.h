@@ -37,6 +37,19 @@ std::string HostText(std::string_view bytes);
 // A text in double quotes, with " and \ escaped.
 std::string Quoted(std::string_view utf8);
 
+// A line put together in place, without allocating: for the lines written when the host has
+// no memory left. What does not fit is cut.
+struct FixedLine {
+  char bytes[1024];
+  std::size_t size = 0;
+  void Add(std::string_view utf8);
+  // As Quoted gives it.
+  void AddQuoted(std::string_view utf8);
+  // Code page 437 bytes as UTF-8, as Quoted(LogText(...)) gives them.
+  void AddQuotedCp437(std::string_view cp437);
+  std::string_view view() const { return {bytes, size}; }
+};
+
 // What a status 1 ending means; set before the end. Without it, 1 counts as installed only
 // when marked so; every other status means not installed.
 void NoteOutcome(const char* meaning);

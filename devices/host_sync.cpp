@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devices/whole_write.h"
+
 namespace devices {
 
 bool SyncUnsupported(int error) {
@@ -49,16 +51,6 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 int CreateBeside(const std::string& path, std::string& name) {
@@ -76,7 +68,7 @@ bool ReplaceHostFile(const std::string& path, std::string_view text, std::string
   std::string temporary;
   int fd = CreateBeside(path, temporary);
   bool renamed = false;
-  bool ok = fd >= 0 && WriteAll(fd, text) && SyncDescriptor(fd);
+  bool ok = fd >= 0 && WriteWhole(fd, text, WriteRule{}) && SyncDescriptor(fd);
   if (ok) renamed = ok = ::rename(temporary.c_str(), path.c_str()) == 0;
   // The new entry, through the file where the directory cannot be read.
   if (ok) ok = SyncDirectory(DirectoryOf(path), fd);

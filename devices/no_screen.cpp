@@ -10,6 +10,7 @@
 #include "devices/event_log.h"
 #include "devices/keyboard.h"
 #include "devices/process.h"
+#include "devices/signal_handler.h"
 
 namespace devices {
 
@@ -37,18 +38,6 @@ void OnTerminate(int sig) {
 
 void OnInterrupt(int sig) {
   interruptSignal.store(sig);
-}
-
-// A signal the parent left ignored (nohup, a background job) stays ignored.
-void Handle(int sig, void (*handler)(int)) {
-  struct sigaction now {};
-  sigaction(sig, nullptr, &now);
-  if (now.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
 }
 
 struct NoScreenBackend final : Backend {
@@ -89,10 +78,11 @@ struct NoScreenBackend final : Backend {
 Backend* StartNoScreen() {
   static NoScreenBackend instance;
   signal(SIGPIPE, SIG_IGN);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
-  Handle(SIGQUIT, OnTerminate);
-  Handle(SIGINT, OnInterrupt);
+  // A signal the parent left ignored (nohup, a background job) stays ignored.
+  HandleSignal(SIGTERM, OnTerminate);
+  HandleSignal(SIGHUP, OnTerminate);
+  HandleSignal(SIGQUIT, OnTerminate);
+  HandleSignal(SIGINT, OnInterrupt);
   SendEventsToOutput();
   return &instance;
 }

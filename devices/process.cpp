@@ -10,6 +10,7 @@
 #include "devices/backend.h"
 #include "devices/event_log.h"
 #include "devices/files.h"
+#include "devices/whole_write.h"
 
 namespace devices {
 
@@ -36,26 +37,7 @@ void RunTimeStart() {
 }
 
 bool WriteDescriptor(int fd, std::string_view bytes) {
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &before);
-  bool ok = true;
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  int error = errno;
-  sigaction(SIGPIPE, &before, nullptr);
-  errno = error;
-  return ok;
+  return WriteWhole(fd, bytes, WriteRule{.againAfterSignal = true, .brokenPipeFails = true});
 }
 
 void Halt(std::uint8_t status) {

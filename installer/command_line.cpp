@@ -115,8 +115,6 @@ Exit status: the installer's, and what the medium's install.sh makes of it
   1    installed: every file copied and the completion   install.sh: 0 when
        screen confirmed, the target written to            unpacked, 2 when an
        --output-fd                                        unpacking failed
-  1    the out-of-memory stop, with its message on the    install.sh: 1
-       screen (no target written)
   0    cancelled, failed (with the reason on the screen), install.sh: 1
        or refused at start (a bad DOS_DRIVES or DOS_FREE,
        no terminal without --answers, an unknown option,

@@ -20,6 +20,8 @@ constexpr std::size_t kReserve = 256 * 1024;
 void* reserve = nullptr;
 
 int Start(int argc, char** argv) {
+  // Left empty before main where the host had no memory for it.
+  if (installer::Product.files.empty()) installer::ResetProduct();
   // Before any host start-up: these need no terminal and no drives.
   installer::Options options;
   switch (installer::ReadCommandLine(argc, argv, options)) {

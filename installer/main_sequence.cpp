@@ -7,6 +7,7 @@
 #include "installer/steps.h"
 #include "installer/unattended.h"
 #include "textui/screen.h"
+#include "textui/windows.h"
 
 namespace installer {
 
@@ -18,6 +19,9 @@ Text<79> TargetDir;
 bool TargetHeldElsewhere = false;
 
 void InstallerMain() {
+  // Status 1 tells whoever started the installer that it installed: the library's own
+  // out-of-memory stop must not say so.
+  textui::OutOfMemoryStopStatus = 0;
   RunTimeStart();
   ConsoleStart();
   MouseInit();

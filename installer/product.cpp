@@ -1,5 +1,8 @@
 #include "installer/product.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace installer {
 
 ProductDescription BuiltInProduct() {
@@ -21,7 +24,23 @@ ProductDescription BuiltInProduct() {
   return p;
 }
 
-ProductDescription Product = BuiltInProduct();
+namespace {
+// Made before main, where nothing may throw: without memory for it the product is empty, and
+// the start makes it again where running out of memory is reported. Where not even a byte can
+// be had, the run time may have had none for its exceptions either: nothing is tried then.
+ProductDescription BuiltInOrEmpty() noexcept {
+  void* probe = std::malloc(1);
+  if (probe == nullptr) return ProductDescription{};
+  std::free(probe);
+  try {
+    return BuiltInProduct();
+  } catch (const std::bad_alloc&) {
+    return ProductDescription{};
+  }
+}
+}  // namespace
+
+ProductDescription Product = BuiltInOrEmpty();
 const std::vector<InstallFile>& InstallFiles = Product.files;
 
 void ResetProduct() {

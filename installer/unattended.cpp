@@ -182,8 +182,13 @@ void LogFailure(const devices::String& report) {
   const char* reason = run.failureReason ? run.failureReason
                        : error != 0      ? std::strerror(error)
                                          : "none given by the host";
-  devices::LogEvent("failure " + devices::Quoted(devices::LogText(report)) +
-                    " reason=" + devices::Quoted(reason));
+  // In place: this also reports running out of memory.
+  devices::FixedLine line;
+  line.Add("failure ");
+  line.AddQuotedCp437(report.view());
+  line.Add(" reason=");
+  line.AddQuoted(reason);
+  devices::LogEvent(line.view());
 }
 
 void FinishRecord() {

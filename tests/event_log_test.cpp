@@ -78,19 +78,24 @@ TEST(EventLogTest, LinesAreAppendedWithThePidAndTheResultComesLast) {
   EXPECT_TRUE(devices::EventsRecorded());
   devices::LogEvent("drive C: offered=yes");
   devices::LogResult(1);
+  devices::LogResult(0);
+  devices::LogResult(255);
+  // The stop's outcome, with the status the program gave it.
   devices::NoteOutcome("out-of-memory stop");
   devices::LogResult(1);
   devices::LogResult(0);
-  devices::LogResult(255);
   devices::ResetEventLog();
   std::vector<std::string> lines = Lines(dir / "run.log");
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "an earlier run");
   std::string pid = " pid=" + std::to_string(getpid()) + " ";
-  const char* texts[] = {"drive C: offered=yes", "result status=1 installed",
-                         "result status=1 out-of-memory stop", "result status=0 not installed",
-                         "result status=255 not installed"};
-  for (int i = 0; i < 5; ++i) {
+  const char* texts[] = {"drive C: offered=yes",
+                         "result status=1 installed",
+                         "result status=0 not installed",
+                         "result status=255 not installed",
+                         "result status=1 out-of-memory stop",
+                         "result status=0 out-of-memory stop"};
+  for (int i = 0; i < 6; ++i) {
     const std::string& line = lines[static_cast<std::size_t>(i + 1)];
     ASSERT_GT(line.size(), 30u);
     EXPECT_EQ(line[4], '-');

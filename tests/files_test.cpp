@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -316,12 +317,20 @@ TEST_F(FilesTest, AnOpenWithoutMemoryForItsBufferIsInsufficientMemory) {
         File spares[4];
         for (File& f : spares) OpenFile(f, "C:\\SRC"_cp, 1);
         if (IOResult() != 0) return 1;
+
         std::ifstream statm("/proc/self/statm");
         long pages = 0;
         statm >> pages;
         rlim_t now = static_cast<rlim_t>(pages) * 4096 + (64 << 10);
         rlimit limit{now, now};
         if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        // Whatever ran before in this process left free in the heap is taken too, so that no
+        // buffer can come from it.
+        void* held = nullptr;
+        while (void* p = std::malloc(64 << 10)) {
+          *static_cast<void**>(p) = held;
+          held = p;
+        }
         File f, g;
         OpenFile(f, "C:\\SRC"_cp, 1);
         std::uint16_t reading = IOResult();

@@ -75,6 +75,20 @@ TEST(InstallationTest, CompleteRunEndsWithStatus1AndExactCopies) {
   EXPECT_EQ(devices::ToUtf8(devices::CurrentDirectory()), "C:\\T3");
 }
 
+// Status 1 means installed to whoever started the installer: the library's out-of-memory
+// stop ends it with 0, nothing copied.
+TEST(InstallationTest, TheLibrarysOutOfMemoryStopEndsTheInstallerWithStatus0) {
+  scenario::Medium medium;
+  harness::Boot(harness::Machine{.heap = 0});
+  medium.Map("C", "C=10000000");
+  medium.WriteSources({10, 10, 10, 10, 10});
+  auto r = harness::Run([] { installer::InstallerMain(); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(harness::Screen().find("Speicherüberlauf - Programm angehalten"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(medium.Drive('C') / "T3"));
+}
+
 TEST(InstallationTest, CompletionNamesTheChosenDrive) {
   scenario::Medium medium;
   harness::Boot();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <term.h>
 
 #include "devices/terminal/glyphs.h"
 
@@ -76,6 +77,54 @@ TEST_F(Environment, PaddingIsNeverSent) {
       {"$<>", "$<>"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutDelays(c.in), c.out) << c.in;
+}
+
+// The program's own reading of terminfo's parameter language gives what ncurses' tparm gives,
+// for every string of the common descriptions that takes up to two numbers.
+TEST(ExpandTest, EveryTwoNumberStringOfTheCommonDescriptionsAsTparmGivesIt) {
+  int compared = 0;
+  for (const char* term : {"xterm-256color", "xterm", "screen-256color", "tmux-256color", "linux",
+                           "vt100", "vt52", "rxvt-unicode", "ansi", "putty", "cons25"}) {
+    int status = 0;
+    if (setupterm(term, -1, &status) != 0) continue;
+    for (int i = 0; strnames[i] != nullptr; ++i) {
+      const char* capability = tigetstr(strnames[i]);
+      if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) continue;
+      std::string text = capability;
+      if (text.find('%') == std::string::npos || text.find("%s") != std::string::npos ||
+          text.find("%p3") != std::string::npos || text.find("%p4") != std::string::npos ||
+          text.find("%p5") != std::string::npos || text.find("%p6") != std::string::npos ||
+          text.find("%p7") != std::string::npos || text.find("%p8") != std::string::npos ||
+          text.find("%p9") != std::string::npos)
+        continue;
+      for (auto [a, b] : {std::pair{0, 0},
+                          {1, 0},
+                          {4, 9},
+                          {7, 15},
+                          {8, 1},
+                          {15, 7},
+                          {24, 79},
+                          {99, 120},
+                          {200, 255}}) {
+        const char* want = tparm(text.c_str(), static_cast<long>(a), static_cast<long>(b), 0L, 0L,
+                                 0L, 0L, 0L, 0L, 0L);
+        ASSERT_NE(want, nullptr) << term << " " << strnames[i];
+        EXPECT_EQ(Expand(text, a, b), WithoutDelays(want))
+            << term << " " << strnames[i] << " " << a << "," << b;
+        ++compared;
+      }
+    }
+    del_curterm(set_curterm(nullptr));
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST(ExpandTest, ConditionsNestAndVariablesKeepTheirValues) {
+  EXPECT_EQ(Expand("%?%p1%{3}%>%t%?%p2%t[both]%e[first]%;%e[none]%;", 5, 1), "[both]");
+  EXPECT_EQ(Expand("%?%p1%{3}%>%t%?%p2%t[both]%e[first]%;%e[none]%;", 5, 0), "[first]");
+  EXPECT_EQ(Expand("%?%p1%{3}%>%t%?%p2%t[both]%e[first]%;%e[none]%;", 1, 1), "[none]");
+  EXPECT_EQ(Expand("%p1%Pa%p2%Pb%gb%ga%-%d", 3, 10), "7");
+  EXPECT_EQ(Expand("%p1%'A'%+%c%p2%:-4d|%p2%03x", 1, 26), "B26  |01a");
 }
 
 TEST_F(Environment, UnknownTerminalIsTakenAsAnsiAndDumbOneRefused) {

@@ -237,4 +237,16 @@ TEST_F(WindowsTest, OpenWindowWithoutMemoryStopsTheProgram) {
   EXPECT_EQ(WindowStack, nullptr);
 }
 
+// A program sets the stop's status; a new start has the library's own again.
+TEST_F(WindowsTest, TheStopEndsWithTheStatusTheProgramSet) {
+  OutOfMemoryStopStatus = 0;
+  devices::SetHeapBudget(0);
+  auto r = harness::Run([] { OpenWindow(1, 5, 5, 20, 10, 2); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Row(24), "Speicherüberlauf - Programm angehalten" + std::string(42, ' '));
+  harness::Boot();
+  EXPECT_EQ(OutOfMemoryStopStatus, 1);
+}
+
 }  // namespace

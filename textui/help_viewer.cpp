@@ -300,7 +300,10 @@ void HelpViewer() {
 
   // Only ever read: opened read-only, so that help works from a medium the user may not write.
   devices::OpenFileToRead(r.index, FileName(String("HIX"_cp)), kIndexRecordSize);
-  if (Failed()) {
+  std::uint16_t status = devices::IOResult();
+  // A host without memory for the open is no missing file: the library's memory stop.
+  if (status == devices::kInsufficientMemory) OutOfMemoryStop();
+  if (status != 0) {
     NotFound(String("HIX"_cp));
     PopStatus();
     devices::MouseShow();
@@ -308,7 +311,9 @@ void HelpViewer() {
     return;
   }
   devices::OpenFileToRead(r.text, FileName(String("HLP"_cp)), kLineRecordSize);
-  if (Failed()) {
+  status = devices::IOResult();
+  if (status == devices::kInsufficientMemory) OutOfMemoryStop();
+  if (status != 0) {
     NotFound(String("HLP"_cp));
     devices::CloseFile(r.index);
     devices::IOResult();

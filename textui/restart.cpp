@@ -17,6 +17,7 @@ void ResetProgram(devices::Backend& backend, std::uint32_t heapBudget) {
   EmptyWindowStack();
   EmptyStatusStack();
   ShadowFlag = false;
+  OutOfMemoryStopStatus = 1;
   EmptyKeyQueue();
   ResetAnswers();
   ResetHelpViewer();

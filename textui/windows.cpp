@@ -145,7 +145,7 @@ void OutOfMemoryStop() {
   devices::Write(std::string_view("\r\n"));
   devices::WriteLine("Speicherüberlauf - Programm angehalten"_cp);
   devices::NoteOutcome("out-of-memory stop");
-  devices::Halt(1);
+  devices::Halt(OutOfMemoryStopStatus);
 }
 
 void EmptyWindowStack() {

@@ -59,10 +59,14 @@ SavedScreen* NewestWindow();
 void CloseThisWindow(const SavedScreen* window);
 // The console's colours become the window colours.
 void UseWindowColours();
-// Returns only when a block of that size is available; else reports and ends with status 1.
+// Returns only when a block of that size is available; else reports and ends with
+// OutOfMemoryStopStatus.
 void MemoryGuard(std::int16_t bytes);
 // That report and end.
 [[noreturn]] void OutOfMemoryStop();
+// The status the stop ends with: 1, as the library has always ended it. A program whose
+// callers take 1 for its own success sets another before its first screen.
+inline std::uint8_t OutOfMemoryStopStatus = 1;
 // A record whose size MemoryGuard can be asked about: at most 32767 bytes.
 template <typename T>
 concept FitsMemoryGuard = sizeof(T) <= std::numeric_limits<std::int16_t>::max();

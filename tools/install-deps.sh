@@ -91,6 +91,7 @@ needs=(
   "tests|xxhash|has xxh128sum|the checksum list's check"
   "tests|openssh-client|has ssh-keygen|the signed medium's signature"
   "tests|strace|has strace|a disk that fails under the real installer"
+  "tests|python3|has python3|the pseudo-terminal of the allocation-failure runs"
   "tests|busybox|has busybox|the launcher under busybox sh"
   "tests|zsh|has zsh|the launcher under zsh"
   "tests|sudo|has sudo|the terminal under sudo, which drops tmux's environment"

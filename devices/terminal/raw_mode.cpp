@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devices/whole_write.h"
+
 namespace devices::terminal {
 
 namespace {
@@ -55,22 +57,17 @@ void Copy(Buffer<N>& to, std::string_view from) {
 
 // Waits a little for a stalled terminal, then gives up: used where nothing may hang.
 void WriteAll(const char* data, std::size_t size) {
+  std::string_view left(data, size);
   int tries = 0;
-  while (size > 0) {
-    ssize_t n = write(outputFd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      tries = 0;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tries++ < kStalledTries) {
-      pollfd p{outputFd, POLLOUT, 0};
-      poll(&p, 1, kStalledMs);
-      continue;
-    }
-    return;
+  for (;;) {
+    std::size_t written = 0;
+    // Only write() itself: this runs in signal handlers too.
+    if (WriteWhole(outputFd, left, WriteRule{}, &written)) return;
+    left.remove_prefix(written);
+    if (written > 0) tries = 0;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || tries++ >= kStalledTries) return;
+    pollfd p{outputFd, POLLOUT, 0};
+    poll(&p, 1, kStalledMs);
   }
 }
 

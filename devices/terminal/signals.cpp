@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "devices/signal_handler.h"
 #include "devices/terminal/raw_mode.h"
 
 namespace devices::terminal {
@@ -170,14 +171,6 @@ bool HasJobControlParent(pid_t parent, pid_t group, pid_t session) {
   return pg != group && ps == session;
 }
 
-void Handle(int sig, void (*handler)(int), int flags = SA_RESTART) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
-}
-
 // The signals whose handlers write to the terminal, but for the faults.
 sigset_t HeldSet() {
   sigset_t set;
@@ -207,13 +200,14 @@ bool InstallSignalHandlers() {
   static bool installed = false;
   if (installed) return true;
   installed = true;
-  Handle(SIGWINCH, OnResize);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnTerminate);
-  Handle(SIGQUIT, OnTerminate);
-  Handle(SIGINT, OnInterrupt);
-  Handle(SIGTSTP, OnStop);
-  Handle(SIGCONT, OnContinue);
+  // As without a screen: a signal the parent left ignored stays ignored.
+  HandleSignal(SIGWINCH, OnResize);
+  HandleSignal(SIGTERM, OnTerminate);
+  HandleSignal(SIGHUP, OnTerminate);
+  HandleSignal(SIGQUIT, OnTerminate);
+  HandleSignal(SIGINT, OnInterrupt);
+  HandleSignal(SIGTSTP, OnStop);
+  HandleSignal(SIGCONT, OnContinue);
   SetUpAltStack();
   for (int sig : kFaultSignals) HandleFatal(sig);
   HandleFatal(SIGABRT);

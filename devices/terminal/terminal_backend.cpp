@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "devices/console.h"
@@ -26,6 +27,7 @@
 #include "devices/terminal/signals.h"
 #include "devices/terminal/terminal_caps.h"
 #include "devices/terminal/terminal_probe.h"
+#include "devices/whole_write.h"
 
 namespace devices {
 
@@ -36,6 +38,8 @@ using namespace terminal;
 constexpr int kInputFd = 0, kOutputFd = 1;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
+// Every cell with its own move and colours: more than a whole screen's flush can take.
+constexpr std::size_t kOutputRoom = 256 * 1024;
 
 // While the driver's cursor shows, every motion is asked for, so that the pointer follows
 // the mouse; otherwise only motion with a button held. Switching all-motion off drops every
@@ -49,19 +53,16 @@ constexpr std::string_view kAllMotionReset = "\x1b[?1003l";
 // program; the output is given up then.
 void WriteOut(std::string_view bytes) {
   sigset_t before = HoldSignals();
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
   bool started = false;
-  while (size > 0) {
-    ssize_t n = write(OutputFd(), data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      started = true;
-      continue;
+  for (;;) {
+    std::size_t written = 0;
+    if (WriteWhole(OutputFd(), bytes, WriteRule{}, &written)) {
+      NoteOutputCut(false);
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    bytes.remove_prefix(written);
+    started = started || written > 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
       NoteOutputCut(started);
       if (WaitWritable(OutputFd(), before)) continue;
       if (started) break;  // the cut stays noted for the restore
@@ -69,7 +70,6 @@ void WriteOut(std::string_view bytes) {
     NoteOutputCut(false);
     break;  // the terminal is gone; its hang-up ends the run
   }
-  if (size == 0) NoteOutputCut(false);
   ReleaseSignals(before);
 }
 
@@ -247,15 +247,23 @@ struct TerminalBackend final : Backend {
     // A resize that came after the last look at the size decides how the end is shown.
     int width, height;
     TerminalSize(width, height);
-    if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
     // The last screen without the pointer: its inverted cell must not stay. A probe not yet
-    // sent is not sent now.
-    renderer.afterClear.clear();
-    out.clear();
-    Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
-    WriteOut(out);
-    // An answer still on its way would land in the shell: waited for within the bound.
-    WaitForProbe(probe.askedAt + kProbeWait);
+    // sent is not sent now. Its bytes fit in the room kept from the start; should they not,
+    // the screen stays as last sent.
+    try {
+      if (width != renderer.width || height != renderer.height) Resize(renderer, width, height);
+      renderer.afterClear.clear();
+      out.clear();
+      Render(renderer, Console.cells, MousePointer{}, Console.cursorColumn, Console.cursorRow, out);
+      WriteOut(out);
+    } catch (const std::bad_alloc&) {
+    }
+    // An answer still on its way would land in the shell: waited for within the bound. Without
+    // memory to read it, it is not waited for.
+    try {
+      WaitForProbe(probe.askedAt + kProbeWait);
+    } catch (const std::bad_alloc&) {
+    }
     // Room for the leave bytes, which are written with only a short wait.
     WaitForRoom();
     sigset_t all;
@@ -264,12 +272,16 @@ struct TerminalBackend final : Backend {
     std::fflush(nullptr);
     // Ended from outside, the console cursor may stand anywhere in a window: the shell goes
     // on below the screen.
-    if (endingBySignal)
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
-    else
-      SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
-    // Too small to show the screen: its text as lines, so that the last words can be read.
-    SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    // Without memory for them, the leave bytes and last words made at the last flush.
+    try {
+      if (endingBySignal)
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+      else
+        SetLeaveTail(LeaveBytes(renderer, Console.cursorColumn, Console.cursorRow));
+      // Too small to show the screen: its text as lines, so that the last words can be read.
+      SetLastWords(renderer.small ? PlainLines(renderer, Console.cells) : std::string());
+    } catch (const std::bad_alloc&) {
+    }
     EndTerminal();
     WriteChannelNotes();
     _exit(status);
@@ -300,15 +312,19 @@ struct TerminalBackend final : Backend {
     // The leave bytes show the pointer's cell as it is: made again when it changes.
     ScreenCell underPointer =
         renderer.heldPointer >= 0 ? renderer.held[renderer.heldPointer] : ScreenCell{};
-    if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
-        renderer.small != tailSmall || renderer.height != tailHeight) {
-      tailPointer = renderer.heldPointer;
-      tailPointerCell = underPointer;
-      tailSmall = renderer.small;
-      tailHeight = renderer.height;
-      SetLeaveTail(LeaveBytes(renderer, 0, 0));
+    // Without memory for them, the ones made before stay, and are made again next time.
+    try {
+      if (renderer.heldPointer != tailPointer || !(underPointer == tailPointerCell) ||
+          renderer.small != tailSmall || renderer.height != tailHeight) {
+        SetLeaveTail(LeaveBytes(renderer, 0, 0));
+        tailPointer = renderer.heldPointer;
+        tailPointerCell = underPointer;
+        tailSmall = renderer.small;
+        tailHeight = renderer.height;
+      }
+      PrepareLastWords();
+    } catch (const std::bad_alloc&) {
     }
-    PrepareLastWords();
   }
 
   // A signal that ends the program while the notice shows writes the screen's text as an end
@@ -442,6 +458,9 @@ Backend* StartTerminal(std::string& error) {
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
+  // Room for a whole screen drawn at once, kept from the start: the screen that reports
+  // running out of memory needs no more.
+  b.out.reserve(kOutputRoom);
   b.decoder.codeSet = b.caps.codeSet;
   b.decoder.escapeWait = EscapeWaitFrom(std::getenv("ESCDELAY"));
   b.decoder.keys = ReadKeyStrings(b.caps.keys);

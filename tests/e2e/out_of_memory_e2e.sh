@@ -2,8 +2,8 @@
 # The installer under address-space limits (ulimit -v), from the lowest at which the program
 # reaches main up to where it installs: whatever runs out, the run never aborts or ends by a
 # signal, shows none of the run time's English on the screen, and ends with status 1 only
-# after a complete installation (or the library's own out-of-memory stop). A refusal at start
-# goes to standard error with status 0.
+# after a complete installation (the library's own out-of-memory stop ends it with 0). A
+# refusal at start goes to standard error with status 0.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
@@ -93,8 +93,6 @@ for step in $(seq 0 200); do
       if complete; then
         in_a_row=$((in_a_row + 1))
         [ -n "$installed_from" ] || installed_from=$limit
-      elif grep -qF 'Speicherüberlauf - Programm angehalten' <<<"$last"; then
-        in_a_row=0
       else
         fail "$what: status 1 without a complete installation"
         quoted <<<"$last"
