@@ -533,7 +533,7 @@ check "failed unpacking: tar's failure, not its warning" "$(head -2 "$err")" \
   archive"
 check "failed unpacking: the log's last lines" "$(tail -4 "$E2E_TMP/fail.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
   "install.sh unpacked FILE1.EXE host=\"$DISK_C/T3\" files=2
-install.sh not unpacked FILE2.EXE host=\"$DISK_C/T3\" reason=\"tar: Unexpected EOF in archive\" files-written=1
+install.sh not unpacked FILE2.EXE host=\"$DISK_C/T3\" reason=\"tar: Unexpected EOF in archive\" files-written=1 written=\"$E2E_TMP/w/big\"
 install.sh kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
 install.sh status=2 installed, not unpacked reason=tar-failed archive=FILE2.EXE"
 

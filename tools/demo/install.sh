@@ -702,10 +702,21 @@ kept_line() {
   [ -n "$kept" ] && log_line "kept${kept} host=$target_q"
 }
 
+# written_names: " written=NAME ..." for the files the archive being unpacked left (tar's
+# list, the last perhaps cut short), at most ten of them.
+written_names() {
+  [ -s "$tmp/list" ] || return 0
+  printf ' written='
+  sed -n '1,10p' "$tmp/list" | while IFS= read -r name; do
+    printf '%s ' "$(log_quote "$name")"
+  done | sed 's/ $//'
+  [ "$(sed -n '$=' "$tmp/list")" -le 10 ] || printf ' ...'
+}
+
 # unpacking_interrupted FILES: a signal while the archives were read or unpacked.
 unpacking_interrupted() {
   say "Das Entpacken wurde unterbrochen (SIG$interrupted); die Archive bleiben im Zielverzeichnis."
-  log_line "not unpacked $archive host=$target_q reason=interrupted files-written=$1"
+  log_line "not unpacked $archive host=$target_q reason=interrupted files-written=$1$(written_names)"
   kept_line
   finish 255 "interrupted signal=$interrupted installed, unpacking interrupted"
 }
@@ -721,7 +732,7 @@ esac
 if [ -n "$block" ]; then
   needed=0
   for archive in $archives; do
-    run env LC_ALL=C tar -tvf "$target/$archive" >"$tmp/list" 2>"$tmp/tar"
+    run env LC_ALL=C tar -tvf "$target/$archive" >"$tmp/members" 2>"$tmp/tar"
     [ -z "$interrupted" ] || unpacking_interrupted 0
     if [ "$ended" -ne 0 ]; then
       needed=  # a damaged archive: its unpacking names the failure
@@ -731,7 +742,7 @@ if [ -n "$block" ]; then
     archive_needs=$(LC_ALL=C awk -v block="$block" '
       /^-/ { total += int(($3 + block - 1) / block) * block }
       /^d/ { total += block }
-      END { printf "%.0f\n", total }' "$tmp/list") || archive_needs=0
+      END { printf "%.0f\n", total }' "$tmp/members") || archive_needs=0
     needed=$((needed + archive_needs))
     # Files of the same names give back what they hold.
     while IFS= read -r entry; do
@@ -747,7 +758,7 @@ if [ -n "$block" ]; then
           *) needed=$((needed - ${held% *} * ${held#* })) ;;
         esac
       fi
-    done <"$tmp/list"
+    done <"$tmp/members"
   done
   if [ -n "$needed" ]; then
     [ "$needed" -ge 0 ] || needed=0
@@ -782,7 +793,7 @@ for archive in $archives; do
     reason=$(tar_failure)
     [ -n "$reason" ] || reason=$(sed -n '1p' "$tmp/tar")
     complain "$archive konnte nicht entpackt werden: ${reason:-tar endete mit Status $ended}"
-    log_line "not unpacked $archive host=$target_q reason=$(log_quote "${reason:-tar status $ended}") files-written=${files:-0}"
+    log_line "not unpacked $archive host=$target_q reason=$(log_quote "${reason:-tar status $ended}") files-written=${files:-0}$(written_names)"
     kept=
     for other in $archives; do
       [ -f "$target/$other" ] || kept=no
