@@ -16,18 +16,18 @@ check() {
   fi
 }
 for lib in devices devices_terminal devices_headless textui; do
-  [ -f "$build/lib$lib.a" ] || { echo "FAIL: no $build/lib$lib.a"; exit 1; }
+  [ -f "$build/libtavoren_$lib.a" ] || { echo "FAIL: no $build/libtavoren_$lib.a"; exit 1; }
 done
 for lib in devices devices_terminal devices_headless; do
-  check "lib$lib.a refers to the library or the installer" "$build/lib$lib.a" \
+  check "libtavoren_$lib.a refers to the library or the installer" "$build/libtavoren_$lib.a" \
     'textui::|installer::'
 done
 for lib in devices textui; do
-  check "lib$lib.a refers to the terminal layer" "$build/lib$lib.a" \
+  check "libtavoren_$lib.a refers to the terminal layer" "$build/libtavoren_$lib.a" \
     'devices::terminal::|StartTerminal|setupterm|tigetstr|tcsetattr'
-  check "lib$lib.a refers to the headless console" "$build/lib$lib.a" '[Hh]eadless'
+  check "libtavoren_$lib.a refers to the headless console" "$build/libtavoren_$lib.a" '[Hh]eadless'
 done
-check "libtextui.a refers to the installer" "$build/libtextui.a" 'installer::'
+check "libtavoren_textui.a refers to the installer" "$build/libtavoren_textui.a" 'installer::'
 [ -x "$build/installer" ] || { echo "FAIL: no $build/installer"; exit 1; }
 check "the installer carries the headless console" "$build/installer" '[Hh]eadless'
 nm -C "$build/installer" | grep -q 'devices::StartTerminal' ||

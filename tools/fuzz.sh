@@ -14,7 +14,7 @@ names=("$@")
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DFUZZ=ON -DBUILD_TESTS=OFF >/dev/null || exit 1
-targets=(helpc)
+targets=(tavoren_helpc)
 for name in "${names[@]}"; do targets+=("${name}_fuzz"); done
 cmake --build "$build" --target "${targets[@]}" || exit 1
 

@@ -66,7 +66,7 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 if [ -n "$product" ]; then
-  cmake --build "$build" --target installer helpc
+  cmake --build "$build" --target tavoren_installer tavoren_helpc
   # The installer as users get it: without the debugging information of the build.
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -78,7 +78,8 @@ if [ -n "$product" ]; then
   "$root/tools/product-medium.sh" --installer "$work/installer" \
     --launcher "$root/tools/demo/install.sh" --helpc "$build/tools/helpc/helpc" "$product" "$medium"
 else
-  cmake --build "$build" --target installer T3 make_archive checksum_list helpc
+  cmake --build "$build" --target tavoren_installer tavoren_T3 tavoren_make_archive \
+    tavoren_checksum_list tavoren_helpc
   # The demo's archive sizes: 5 MiB, 3 MiB, 4 MiB and 2.5 MiB.
   "$root/tools/demo/make-medium.sh" "$build" "$medium" 5242880 3145728 4194304 2621440
 fi

@@ -6,7 +6,7 @@
 # installer.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
-e2e_require tmux cmake
+e2e_require tmux cmake strip
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 medium="$E2E_TMP/medium"
@@ -18,8 +18,11 @@ else
 fi
 check "the medium's files" "$(cd "$medium" && printf '%s ' *)" \
   "BESTELL.DOC HELP.HIX HELP.HLP TAVOREN3.001 TAVOREN3.002 TAVOREN3.003 TAVOREN3.004 TAVOREN3.SUM install.sh installer "
-if cmp -s "$build/installer" "$medium/installer"; then ok "the medium holds the built installer"; else
-  fail "the medium's installer is not the built one"
+strip -o "$E2E_TMP/installer.stripped" "$build/installer"
+if cmp -s "$E2E_TMP/installer.stripped" "$medium/installer"; then
+  ok "the medium holds the built installer, stripped"
+else
+  fail "the medium's installer is not the built one, stripped"
 fi
 
 # An installation from it onto D:, started from the home directory.
@@ -65,14 +68,27 @@ else
   fail "$(cat "$E2E_TMP/log")"
 fi
 
-# cmake --install: helpc and the manual pages; the installer stays on the medium.
+# The archives' members dated SOURCE_DATE_EPOCH where it is set, else 2026-01-01.
+dates() { tar -tvf "$1" --full-time --utc | awk '{ print $4, $5 }' | sort -u | tr '\n' ' '; }
+check "the archives' date" "$(dates "$medium/TAVOREN3.001")" "2026-01-01 00:00:00 "
+if SOURCE_DATE_EPOCH=1700000000 "$root/tools/demo/make-medium.sh" "$build" "$E2E_TMP/dated" \
+  1048576 2048 2048 2048 >"$E2E_TMP/log" 2>&1; then
+  check "the archives' date by SOURCE_DATE_EPOCH" "$(dates "$E2E_TMP/dated/TAVOREN3.001")" \
+    "2023-11-14 22:13:20 "
+else
+  fail "make-medium.sh with SOURCE_DATE_EPOCH: $(cat "$E2E_TMP/log")"
+fi
+
+# cmake --install: helpc and its manual page (the library too: package_e2e); the installer
+# and its manual page stay out, since the installer belongs on the medium.
 prefix="$E2E_TMP/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || fail "$(cat "$E2E_TMP/log")"
-check "installed files" "$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')" \
-  "./bin/helpc ./share/man/man1/helpc.1 ./share/man/man1/installer.1 "
+check "installed programs and manual pages" \
+  "$(cd "$prefix" && find . -type f ! -path './include/*' ! -path './lib/*' | sort | tr '\n' ' ')" \
+  "./bin/helpc ./share/man/man1/helpc.1 "
 if "$prefix/bin/helpc" --version >/dev/null; then ok "the installed helpc runs"; else fail "installed helpc"; fi
 for page in installer helpc; do
-  file="$prefix/share/man/man1/$page.1"
+  file="$build/man/$page.1"
   if command -v groff >/dev/null; then
     check "$page(1) has no groff warnings" "$(groff -man -ww -z "$file" 2>&1)" ""
   fi

@@ -56,17 +56,17 @@ if [ -e "$medium" ]; then
   for name in "${files[@]}"; do rm -rf "${medium:?}/$name"; done
 fi
 mkdir -p "$medium"
-cp "$build/installer" "$medium/installer"
+# The installer and the product as users get them: without the debugging information of the
+# build.
+stripped() {  # FROM TO
+  if command -v strip >/dev/null; then strip -o "$2" "$1"; else cp "$1" "$2"; fi
+}
+stripped "$build/installer" "$medium/installer"
 cp "$here/install.sh" "$medium/install.sh"
 chmod 755 "$medium/installer" "$medium/install.sh"
-# The product as users get it: without the debugging information of the build.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if command -v strip >/dev/null; then
-  strip -o "$work/T3" "$build/tools/demo/T3"
-else
-  cp "$build/tools/demo/T3" "$work/T3"
-fi
+stripped "$build/tools/demo/T3" "$work/T3"
 part=1
 for size in "$@"; do
   members=()

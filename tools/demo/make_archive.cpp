@@ -1,7 +1,7 @@
 // Writes one archive of the demo medium: a ustar archive (as tar reads and writes it) of the
 // files named, then a data file T3DATA.<PART> of a fixed pseudo-random sequence that brings the
 // archive to exactly BYTES. The same arguments always give the same bytes: every member has
-// the same time stamp and owner.
+// the same time stamp (SOURCE_DATE_EPOCH where it is set) and owner.
 //
 //   make_archive FILE BYTES PART [NAME=PATH ...]
 //   make_archive --plain FILE BYTES PART
@@ -23,7 +23,10 @@
 namespace {
 
 constexpr std::uint64_t kBlock = 512;
-constexpr unsigned long kTimeStamp = 1767225600;  // 2026-01-01 00:00 UTC
+// The members' time stamp: SOURCE_DATE_EPOCH where it is set (a package build's own date),
+// else 2026-01-01 00:00 UTC.
+constexpr unsigned long kTimeStamp = 1767225600;
+unsigned long timeStamp = kTimeStamp;
 
 struct Member {
   std::string name;
@@ -51,7 +54,7 @@ std::vector<unsigned char> Header(const Member& m) {
   Octal(c + 108, 8, 0);  // uid
   Octal(c + 116, 8, 0);  // gid
   Octal(c + 124, 12, m.size);
-  Octal(c + 136, 12, kTimeStamp);
+  Octal(c + 136, 12, timeStamp);
   c[156] = '0';  // a regular file
   std::memcpy(c + 257, "ustar", 6);
   std::memcpy(c + 263, "00", 2);
@@ -139,6 +142,16 @@ int main(int argc, char** argv) {
   std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
   unsigned part = static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10));
   if (plain) return Plain(path, size, part);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    // A date that is not a number of seconds (in ustar's eleven octal digits) is refused, not
+    // replaced by another one.
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long seconds = std::strtoull(epoch, &end, 10);
+    if (errno != 0 || *end != '\0' || *epoch < '0' || *epoch > '9' || seconds > 077777777777ull)
+      return Fail(std::string("SOURCE_DATE_EPOCH=") + epoch + ": not a number of seconds");
+    timeStamp = static_cast<unsigned long>(seconds);
+  }
   if (size % kBlock != 0) return Fail(std::string(argv[2]) + " bytes: not a multiple of 512");
 
   std::vector<Member> members;
