@@ -47,7 +47,7 @@ echo "-- and without the lie the changed source is a read error of it"
 run
 check "changed source: status" "$status" "0"
 check "changed source: the report" "$(failure)" \
-  '"Fehler beim Lesen der Datei A:\TAVOREN3.001" reason="its bytes differ from its line in TAVOREN3.SUM"'
+  '"Fehler beim Lesen der Datei A:\\TAVOREN3.001" reason="its bytes differ from its line in TAVOREN3.SUM"'
 cp "$E2E_TMP/truth" "$MEDIUM/TAVOREN3.001"
 
 echo "-- a destination whose first byte changes once written"
