@@ -23,6 +23,9 @@ struct Backend {
   // Something was drawn through the console; the backend may show it now.
   virtual void Drawn() = 0;
   virtual void Beep() = 0;
+  // Shows what was drawn, now: an answer is given where a person's key would have been read,
+  // and a person watching sees each step. Nothing to do where nothing is shown.
+  virtual void Show() {}
   // Ends the process with the status after showing the last screen.
   [[noreturn]] virtual void End(std::uint8_t status) = 0;
 };

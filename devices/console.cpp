@@ -208,6 +208,10 @@ void ReleaseShowing() {
   if (Console.holds > 0) --Console.holds;
 }
 
+void ShowScreenNow() {
+  if (Console.holds == 0) CurrentBackend().Show();
+}
+
 bool HerculesAdapter() {
   return CurrentBackend().Hercules();
 }

@@ -90,6 +90,9 @@ void ClearWindow();
 void HoldShowing();
 void ReleaseShowing();
 
+// Shows the screen as it is now, where an answer is given in place of a key.
+void ShowScreenNow();
+
 // Whether the display adapter is a Hercules monochrome graphics adapter.
 bool HerculesAdapter();
 

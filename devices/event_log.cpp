@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "devices/host_paths.h"
 #include "devices/whole_write.h"
 
 namespace devices {
@@ -24,7 +26,9 @@ struct Channel {
 };
 
 Channel logFile, output;
-const char* outcome = nullptr;
+// What an ending with each status means, and why the run stops now: the program's words.
+std::array<const char*, 256> outcomes{};
+const char* reason = nullptr;
 std::string notes;
 std::string programName;
 
@@ -46,15 +50,36 @@ void Send(Channel& c, std::string_view line) {
 
 bool OpenEventLog(const std::string& path, std::string& error) {
   // Not blocking on a FIFO nobody reads; once open, writes wait as for a file.
-  int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = open(path.c_str(), kFlags | O_NOFOLLOW, 0644);
+  // A link another user put into /tmp would make the log append to any file: not followed,
+  // whatever fs.protected_symlinks says. Any other link is followed as before.
+  std::string dir;
+  struct stat link;
+  // ELOOP for a link at the end; some hosts say EACCES when O_CREAT meets one.
+  if (fd < 0 && (errno == ELOOP || errno == EACCES) && lstat(path.c_str(), &link) == 0 &&
+      S_ISLNK(link.st_mode)) {
+    if (PlantedLink(path, dir)) {
+      error = "cannot open the log " + Quoted(path) +
+              ": it is a symbolic link of another user in the sticky, world-writable directory " +
+              Quoted(dir) + ", and such a link is not followed";
+      return false;
+    }
+    fd = open(path.c_str(), kFlags, 0644);
+  }
   if (fd < 0) {
-    error = "cannot open the log " + path + ": " + std::strerror(errno);
+    error = "cannot open the log " + Quoted(path) + ": " + std::strerror(errno);
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  logFile = Channel{fd, "the log " + path};
+  logFile = Channel{fd, "the log " + Quoted(path)};
   return true;
+}
+
+std::string EventLogIdentity() {
+  struct stat st;
+  if (logFile.fd < 0 || fstat(logFile.fd, &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 void SendEventsToOutput() {
@@ -111,22 +136,49 @@ void LogEvent(std::string_view text) {
   Send(output, line);
 }
 
-std::string HostText(std::string_view bytes) {
-  std::string out;
-  std::size_t pos = 0;
+namespace {
+
+// One rule for every value shown: valid UTF-8 as it is; '\\' (and '"' in quotes) escaped
+// with a backslash; control characters and bytes that are no UTF-8 as \xNN. At most
+// kShownCharacters characters, then "...". Into a string or a FixedLine: no allocation of its
+// own.
+constexpr std::size_t kShownCharacters = 200;
+
+void Append(std::string& out, std::string_view bytes) {
+  out.append(bytes);
+}
+void Append(FixedLine& out, std::string_view bytes) {
+  out.Add(bytes);
+}
+
+template <typename Sink>
+void Escape(Sink& out, std::string_view bytes, bool quotes) {
+  std::size_t pos = 0, shown = 0;
   while (pos < bytes.size()) {
+    if (shown++ == kShownCharacters) {
+      Append(out, "...");
+      return;
+    }
     std::size_t start = pos;
     char32_t cp = DecodeUtf8(bytes, pos);
     bool replacement = cp == 0xFFFD && bytes.substr(start, pos - start) != "\xEF\xBF\xBD";
     if (replacement || cp < 0x20 || cp == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(bytes[start]));
-      out += hex;
+      Append(out, hex);
       pos = start + 1;
       continue;
     }
-    out.append(bytes.substr(start, pos - start));
+    if (cp == '\\' || (quotes && cp == '"')) Append(out, "\\");
+    Append(out, bytes.substr(start, pos - start));
   }
+}
+
+}  // namespace
+
+std::string HostText(std::string_view bytes) {
+  std::string out;
+  Escape(out, bytes, false);
   return out;
 }
 
@@ -138,19 +190,17 @@ void FixedLine::Add(std::string_view utf8) {
 
 void FixedLine::AddQuoted(std::string_view utf8) {
   Add("\"");
-  for (char c : utf8) {
-    if (c == '"') Add("\\");
-    Add(std::string_view(&c, 1));
-  }
+  Escape(*this, utf8, true);
   Add("\"");
 }
 
 void FixedLine::AddQuotedCp437(std::string_view cp437) {
-  Add("\"");
+  // Code page 437 has no control characters on the screen: each byte is a glyph.
+  char utf8[sizeof FixedLine::bytes];
+  std::size_t n = 0;
   for (char c : cp437) {
+    if (n + 3 > sizeof utf8) break;
     char32_t cp = kCp437ToUnicode[static_cast<unsigned char>(c)];
-    char utf8[4];
-    std::size_t n = 0;
     if (cp < 0x80) {
       utf8[n++] = static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -161,30 +211,33 @@ void FixedLine::AddQuotedCp437(std::string_view cp437) {
       utf8[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
       utf8[n++] = static_cast<char>(0x80 | (cp & 0x3F));
     }
-    if (cp == '"') Add("\\");
-    Add(std::string_view(utf8, n));
   }
-  Add("\"");
+  AddQuoted(std::string_view(utf8, n));
 }
 
-std::string Quoted(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+// Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
+std::string Quoted(std::string_view bytes) {
+  std::string out(1, '"');
+  Escape(out, bytes, true);
+  out += '"';
+  return out;
 }
 
-void NoteOutcome(const char* meaning) {
-  outcome = meaning;
+void NoteOutcome(std::uint8_t status, const char* words) {
+  outcomes[status] = words;
+}
+
+void NoteReason(const char* word) {
+  reason = word;
 }
 
 void LogResult(std::uint8_t status) {
-  // Whatever the status, an outcome noted says what it meant (the out-of-memory stop).
-  const char* meaning = outcome ? outcome : status == 1 ? "installed" : "not installed";
-  char line[96];
-  std::snprintf(line, sizeof line, "result status=%u %s", static_cast<unsigned>(status), meaning);
+  // In place: this also ends a run out of memory.
+  const char* words = outcomes[status];
+  char line[160];
+  std::snprintf(line, sizeof line, "result status=%u%s%s%s%s", static_cast<unsigned>(status),
+                words ? " " : "", words ? words : "", reason ? " reason=" : "",
+                reason ? reason : "");
   LogEvent(line);
 }
 
@@ -222,7 +275,8 @@ void ResetEventLog() {
   if (logFile.fd >= 0) close(logFile.fd);
   logFile = Channel{};
   output = Channel{};
-  outcome = nullptr;
+  outcomes = {};
+  reason = nullptr;
   notes.clear();
   programName.clear();
 }

@@ -14,7 +14,11 @@ namespace devices {
 
 // Opens (creating it) the log for appending. False, with the reason, when it cannot be
 // opened; a FIFO without a reader counts as that.
+// A symbolic link that another user may have planted (in a sticky, world-writable directory)
+// is not followed.
 bool OpenEventLog(const std::string& path, std::string& error);
+// The open log's file as "DEV:INO" (decimal, as stat -c %d:%i gives them); empty without one.
+std::string EventLogIdentity();
 // The lines also go to standard output (a run without a screen).
 void SendEventsToOutput();
 // Whether any line is written anywhere.
@@ -31,11 +35,12 @@ template <std::size_t N>
 std::string LogText(const Text<N>& t) {
   return Cp437ToUtf8(t.view());
 }
-// Host bytes as UTF-8: valid sequences as they are, every other byte (and control
-// characters) as \xNN.
+// Host bytes as UTF-8, one rule for log lines and messages: valid sequences as they are, a
+// backslash doubled, every other byte (and control characters) as \xNN; over 200 characters
+// cut, with "..." after the 200th.
 std::string HostText(std::string_view bytes);
-// A text in double quotes, with " and \ escaped.
-std::string Quoted(std::string_view utf8);
+// The same in double quotes, with " escaped too: what a value may hold, shown unmistakably.
+std::string Quoted(std::string_view bytes);
 
 // A line put together in place, without allocating: for the lines written when the host has
 // no memory left. What does not fit is cut.
@@ -50,10 +55,12 @@ struct FixedLine {
   std::string_view view() const { return {bytes, size}; }
 };
 
-// What a status 1 ending means; set before the end. Without it, 1 counts as installed only
-// when marked so; every other status means not installed.
-void NoteOutcome(const char* meaning);
-// The last line: "result status=N <meaning>". Called once on the way out.
+// What an ending with 'status' means, in the program's words ("installed"); set before the
+// end. Without words the result line has the status alone.
+void NoteOutcome(std::uint8_t status, const char* words);
+// Why the run stops now, one word; the last noted is the one shown.
+void NoteReason(const char* word);
+// The last line: "result status=N <words>[ reason=<word>]". Called once on the way out.
 void LogResult(std::uint8_t status);
 
 // The program's name, which starts the notes on standard error.

@@ -64,7 +64,29 @@ int CreateBeside(const std::string& path, std::string& name) {
   return fd;
 }
 
-bool ReplaceHostFile(const std::string& path, std::string_view text, std::string& error) {
+bool CanReplaceHostFile(const std::string& path, bool tryCreate, std::string& error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = "it is a directory";
+    return false;
+  }
+  if (!tryCreate) {
+    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) == 0) return true;
+    error = std::string("its directory cannot take a new file: ") + std::strerror(errno);
+    return false;
+  }
+  std::string temporary;
+  int fd = CreateBeside(path, temporary);
+  if (fd < 0) {
+    error = std::string("its directory cannot take a new file: ") + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  return true;
+}
+
+Replacement ReplaceHostFile(const std::string& path, std::string_view text, std::string& error) {
   std::string temporary;
   int fd = CreateBeside(path, temporary);
   bool renamed = false;
@@ -77,10 +99,10 @@ bool ReplaceHostFile(const std::string& path, std::string_view text, std::string
     ok = false;
     failure = errno;
   }
-  if (ok) return true;
+  if (ok) return Replacement::kWhole;
   if (fd >= 0 && !renamed) ::unlink(temporary.c_str());
   error = std::strerror(failure);
-  return false;
+  return renamed ? Replacement::kNotOnDisk : Replacement::kNone;
 }
 
 }  // namespace devices

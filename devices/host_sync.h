@@ -23,9 +23,21 @@ bool SyncDirectory(const std::string& dir, int inside);
 // its name in 'name'. -1 with errno where the directory cannot take one.
 int CreateBeside(const std::string& path, std::string& name);
 
+// Whether 'path' can ever be replaced: no directory, and its directory takes a new file. False
+// with the reason in 'error'.
+// With 'tryCreate' a file is made beside it and removed again; without, the directory's
+// permissions alone are asked (a dry run writes nothing).
+bool CanReplaceHostFile(const std::string& path, bool tryCreate, std::string& error);
+
+enum class Replacement {
+  kWhole,      // the new text stands under 'path', on the disk
+  kNotOnDisk,  // it stands under 'path', but the disk did not confirm the directory's entry
+  kNone,       // not written: 'path' is as it was
+};
+
 // Replaces the host file 'path' with 'text' whole or not at all: written under a new name
-// beside it, on the disk, renamed over it, the directory's entry on the disk. False with the
-// host's reason in 'error'; a failure before the rename leaves 'path' as it was.
-bool ReplaceHostFile(const std::string& path, std::string_view text, std::string& error);
+// beside it, on the disk, renamed over it, the directory's entry on the disk. Short of the whole,
+// the host's reason in 'error'; a failure before the rename leaves 'path' as it was.
+Replacement ReplaceHostFile(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace devices

@@ -2,6 +2,7 @@
 
 #include "devices/backend.h"
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/fixed_queue.h"
 #include "devices/process.h"
 
@@ -35,6 +36,7 @@ void CheckBreak() {
   buffer.clear();
   scanPending = false;
   WriteBreakReport();
+  NoteReason("interrupted");
   Halt(255);
 }
 

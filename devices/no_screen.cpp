@@ -48,7 +48,8 @@ struct NoScreenBackend final : Backend {
     ActOnSignals();
     if (poll != Poll::kUntilInput) return;
     // Nobody can ever answer: ending beats waiting for ever.
-    LogEvent("waiting for input that cannot come without a screen: the installation ends");
+    LogEvent("waiting for input that cannot come without a screen: the run ends");
+    NoteReason("unanswered");
     Halt(0);
   }
 
@@ -63,7 +64,8 @@ struct NoScreenBackend final : Backend {
 
   void ActOnSignals() {
     if (int sig = terminateSignal.load()) {
-      LogEvent(std::string("signal ") + SignalName(sig) + ": the installation ends");
+      LogEvent(std::string("signal ") + SignalName(sig) + ": the run ends");
+      NoteReason("interrupted");
       Halt(255);
     }
     if (int sig = interruptSignal.exchange(0)) {

@@ -1,6 +1,7 @@
 #include "installer/answers_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devices/event_log.h"
 #include "installer/product.h"
 
 namespace installer {
@@ -29,14 +31,9 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
+// What the line holds, shown as every value is (a NUL, a control character, a long line).
 std::string Quote(std::string_view s) {
-  std::string quoted;
-  quoted.reserve(s.size() + 2);
-  quoted += '"';
-  quoted += s;
-  quoted += '"';
-  return quoted;
+  return devices::Quoted(s);
 }
 
 enum Key { kDrive, kExisting, kMissing, kRequireChecksums, kKeys };
@@ -123,12 +120,55 @@ bool ParseAnswers(std::string_view text, AnswersFile& answers, std::string& erro
   return true;
 }
 
+namespace {
+
+// Opens the answers, or says why they never could be read: a regular file or a pipe that a
+// program writes into (what a shell's <(...) gives) is read; a FIFO nobody writes to would be
+// waited on for ever, and a directory, a device or a socket is no answers file. The first
+// bytes of a pipe are in 'text'.
+int OpenAnswers(const std::string& path, std::string& text, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno == ENXIO ? "it is a socket" : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  fstat(fd, &st);
+  if (S_ISFIFO(st.st_mode)) {
+    // Without a writer an empty pipe ends at once; with one it has bytes or none yet.
+    char buffer[4096];
+    ssize_t n;
+    do n = read(fd, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) why = "it is a pipe that no program writes into";
+    if (n < 0 && errno != EAGAIN) why = std::strerror(errno);
+    if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "it is a directory";
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    // /dev/null, which ends at once, gives no answers; any other device may never end.
+    struct stat null {};
+    if (!S_ISCHR(st.st_mode) || stat("/dev/null", &null) != 0 || null.st_rdev != st.st_rdev)
+      why = "it is a device";
+  } else if (S_ISSOCK(st.st_mode)) {
+    why = "it is a socket";
+  }
+  if (!why.empty()) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 bool ReadAnswersFile(const std::string& path, AnswersFile& answers, std::string& error) {
-  // A small file; anything larger (a device that never ends) is no answers file.
+  // A small file; anything larger is no answers file.
   constexpr std::size_t kLargest = 64 * 1024;
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  int failure = fd < 0 ? errno : 0;
+  std::string text, why;
+  int fd = OpenAnswers(path, text, why);
+  int failure = 0;
   char buffer[4096];
   while (fd >= 0 && failure == 0) {
     ssize_t n = read(fd, buffer, sizeof buffer);
@@ -139,14 +179,15 @@ bool ReadAnswersFile(const std::string& path, AnswersFile& answers, std::string&
     if (text.size() > kLargest) failure = EFBIG;
   }
   if (fd >= 0) close(fd);
-  if (failure != 0) {
-    error = path + ": cannot be read: " + std::strerror(failure);
+  if (failure != 0) why = std::strerror(failure);
+  if (!why.empty()) {
+    error = devices::HostText(path) + ": cannot be read: " + why;
     return false;
   }
-  std::string why;
-  if (!ParseAnswers(text, answers, why)) {
+  std::string lineWhy;
+  if (!ParseAnswers(text, answers, lineWhy)) {
     // "line N: ..." becomes "FILE:N: ...", as compilers name a place in a file.
-    error = path + ":" + why.substr(5);
+    error = devices::HostText(path) + ":" + lineWhy.substr(5);
     return false;
   }
   return true;

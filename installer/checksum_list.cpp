@@ -88,7 +88,8 @@ std::string ListPath() {
 // The run ends before anything is drawn, with the reason on standard error.
 [[noreturn]] void Refuse(const std::string& reason) {
   devices::NoteAfterRestore("installer: " + reason);
-  devices::LogEvent("start refused (the reason is on standard error)");
+  devices::NoteReason("refused");
+  devices::LogEvent("start refused: " + devices::Quoted(reason));
   devices::Halt(0);
 }
 
@@ -223,6 +224,7 @@ void ReadChecksumList(bool required) {
 void ReportDamagedList() {
   if (!listUnsound) return;
   if (!unsoundReason.empty()) NoteFailureReason(unsoundReason.c_str());
+  devices::NoteReason("read-error");
   FatalError("Fehler beim Lesen der Datei "_cp + mediumDir + String(ChecksumListName()));
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: installer [--answers FILE [--no-screen]] [--record FILE] [--log FILE]
-                 [--output-fd N] [--require-checksums]
+                 [--output-fd N] [--require-checksums] [--check]
        installer --help | -h | --version
 
 Installs TAVOREN V3.0 in this terminal. It shows a welcome window, offers the
@@ -96,8 +96,19 @@ Unattended installation (without these options nothing differs):
                   the start, each drive, each question with its answer and who
                   gave it, the target, each file copied, each failure with the
                   report shown and the host's reason, and last "result
-                  status=N" with installed, not installed or out-of-memory stop.
+                  status=N installed" or "result status=N not installed
+                  reason=WORD": cancelled, refused, no-drive, unanswered,
+                  read-error, write-error, held, out-of-memory, interrupted.
                   UTF-8, one write a line, so that several runs can share it.
+                  Opened first: a refusal after it is a line in it.
+  --check         judge, without a screen and writing nothing on any drive,
+                  what an installation with these answers would meet: the
+                  answers, the drive map and the drive taken, \T3 (there, to be
+                  made, held), the room for the copy and the unpacking, and
+                  the medium against TAVOREN3.SUM. "check ..." lines on
+                  standard output and in the log; status 1 and "result
+                  status=1 check=would-install", or 0 and "result status=0
+                  check=would-stop reason=WORD" (also no-room).
   --output-fd N   after a completed installation (status 1) write the host path
                   of the target directory \T3, its bytes as they are, and a
                   newline to file descriptor N (3 or more, open for writing),
@@ -169,6 +180,7 @@ struct FlagOption {
 };
 constexpr FlagOption kFlagOptions[] = {
     {"--no-screen", &Options::noScreen},
+    {"--check", &Options::check},
     {"--require-checksums", &Options::requireChecksums},
 };
 

@@ -15,6 +15,7 @@ struct Options {
   std::optional<std::string> log;       // --log FILE: a line per event, appended
   bool noScreen = false;                // --no-screen: nothing drawn, plain lines instead
   bool requireChecksums = false;        // --require-checksums: a medium without a list refused
+  bool check = false;                   // --check: judged, nothing written on any drive
   std::optional<std::string> outputFd;  // --output-fd N: where the target's host path goes
 };
 

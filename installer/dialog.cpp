@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "devices/event_log.h"
 #include "devices/scan_codes.h"
 #include "installer/main_sequence.h"
 #include "installer/unattended.h"
@@ -42,7 +43,10 @@ void ConfirmOrAbort(bool cancelPreselected) {
   LogQuestion(cancelPreselected ? "existing-directory" : "confirmation",
               install ? "install" : "cancel");
   if (cancelPreselected) RecordExistingDirectory(install);
-  if (!install) AbortInstall();  // Abbrechen, Esc or the close box
+  if (!install) {
+    devices::NoteReason("cancelled");
+    AbortInstall();
+  }  // Abbrechen, Esc or the close box
   textui::CloseWindow(DialogWindowId);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
@@ -28,13 +29,16 @@ std::uint8_t DriveLetter(std::uint8_t drive) {
   return static_cast<std::uint8_t>(drive + 64);
 }
 
-// The program's own path up to and including its last backslash, in upper case.
+}  // namespace
+
 void FindSourceDir() {
   devices::Text<79> path = devices::ProgramPath();
   SourceDir = UpperCase(path);
   while (!SourceDir.empty() && SourceDir[SourceDir.size() - 1] != '\\')
     SourceDir.Cut(SourceDir.size() - 1);
 }
+
+namespace {
 
 void ShowWelcomeWindow() {
   textui::ShadowFlag = true;
@@ -151,6 +155,7 @@ void NotEnoughSpace() {
   WriteAt(10, 20, "Ihrer Festplatte und starten Sie das Installa-"_cp);
   WriteAt(10, 21, "tionsprogramm danach erneut."_cp);
   textui::ClearKeys();
+  devices::NoteReason("no-drive");
   LogFailure(
       "Das Installationsprogramm hat in Ihrem Rechner kein Festplattenlaufwerk mit genug "
       "freiem Speicher gefunden."_cp);

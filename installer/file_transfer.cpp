@@ -5,6 +5,7 @@
 
 #include "devices/console.h"
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "devices/files.h"
 #include "devices/hashing.h"
 #include "devices/io_status.h"
@@ -30,10 +31,12 @@ constexpr auto kQuickRun = std::chrono::milliseconds(8), kSlowRun = std::chrono:
 constexpr std::uint8_t kReadOnly = 0, kReadWrite = 2;
 
 [[noreturn]] void ReadFailed(const String& sourceName) {
+  devices::NoteReason("read-error");
   FatalError("Fehler beim Lesen der Datei "_cp + SourceDir + sourceName);
 }
 
 [[noreturn]] void WriteFailed(const String& destName) {
+  devices::NoteReason(TargetHeldElsewhere ? "held" : "write-error");
   FatalError("Fehler beim Schreiben der Datei "_cp + destName);
 }
 

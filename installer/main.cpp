@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "devices/event_log.h"
 #include "devices/files.h"
 #include "devices/terminal/host_start.h"
+#include "installer/check.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
 #include "installer/product_file.h"
@@ -18,6 +20,7 @@ namespace {
 // report of it can still be drawn.
 constexpr std::size_t kReserve = 256 * 1024;
 void* reserve = nullptr;
+bool checking = false;
 
 int Start(int argc, char** argv) {
   // Left empty before main where the host had no memory for it.
@@ -37,18 +40,22 @@ int Start(int argc, char** argv) {
   if (options.answers)
     screen =
         options.noScreen ? devices::ScreenChoice::kNone : devices::ScreenChoice::kTerminalIfThere;
+  // A dry run draws nothing: its lines go to standard output.
+  if (options.check) screen = devices::ScreenChoice::kNone;
+  checking = options.check;
   bool terminal = screen != devices::ScreenChoice::kNone && devices::TerminalAvailable();
   if (!installer::PrepareOptions(options, terminal)) return 0;
   // What the copy needs is there before the first screen, or the run does not start.
   if (!devices::ReserveFileBuffers(2)) {
+    devices::NoteReason("out-of-memory");
     std::fputs("installer: not enough memory for the installation\n", stderr);
-    devices::LogEvent("start refused (the reason is on standard error)");
+    devices::LogEvent("start refused: not enough memory for the installation");
     devices::LogResult(0);
     return 0;
   }
-  if (!devices::StartHost("installer", argv[0], screen)) {
-    devices::LogEvent("start refused (the reason is on standard error)");
-    devices::LogResult(0);
+  std::string error;
+  if (!devices::StartHost("installer", argv[0], screen, error)) {
+    installer::RefuseStart(error);
     return 0;
   }
   return -1;
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
   try {
     installer::StartProduct();
     installer::StartAnswers();
+    if (checking) installer::CheckInstallation();
     installer::InstallerMain();
   } catch (const std::bad_alloc&) {
     std::free(reserve);

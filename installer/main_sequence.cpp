@@ -1,6 +1,7 @@
 #include "installer/main_sequence.h"
 
 #include "devices/console.h"
+#include "devices/event_log.h"
 #include "devices/mouse.h"
 #include "devices/process.h"
 #include "installer/checksum_list.h"
@@ -36,6 +37,7 @@ void InstallerMain() {
   CheckInstalledFiles();
   ShowCompletion();
   FinishRecord();
+  NoteOutcome(1, "installed");
   Halt(1);
 }
 
@@ -58,6 +60,7 @@ void FatalError(const String& message) {
 }
 
 void OutOfMemory() {
+  NoteReason("out-of-memory");
   FatalError("Speicherüberlauf - Programm angehalten"_cp);
 }
 

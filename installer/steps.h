@@ -23,6 +23,9 @@ struct DriveScan {
 };
 DriveScan ScanForDrives();
 
+// SourceDir: the program's own path up to and including its last backslash, in upper case.
+void FindSourceDir();
+
 // Welcome window, source directory, drive scan and choice, confirmation.
 void SelectTargetDrive();
 [[noreturn]] void NotEnoughSpace();

@@ -2,6 +2,7 @@
 
 #include "devices/directory_lock.h"
 #include "devices/drives.h"
+#include "devices/event_log.h"
 #include "devices/io_status.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
@@ -35,6 +36,7 @@ void WarnExisting() {
 }
 
 [[noreturn]] void NotCreated() {
+  devices::NoteReason("write-error");
   LogFailure("Verzeichnis "_cp + TargetDir + " konnte nicht angelegt werden."_cp);
   OpenDialogWindow();
   WriteAt(9, 15, "Verzeichnis "_cp + TargetDir + " konnte nicht angelegt werden."_cp);
@@ -68,8 +70,10 @@ void EnterTargetDir() {
   devices::MakeDir(TargetDir);
   if (devices::IOResult() != 0) NotCreated();
   devices::ChangeDir(TargetDir);
-  if (devices::IOResult() != 0)
+  if (devices::IOResult() != 0) {
+    devices::NoteReason("write-error");
     FatalError("Verzeichnis "_cp + TargetDir + " kann nicht angelegt werden."_cp);
+  }
   LogTarget(TargetDir, true);
   HoldTarget();
 }

@@ -9,8 +9,11 @@
 
 #include "devices/drives.h"
 #include "devices/event_log.h"
+#include "devices/host_paths.h"
 #include "devices/host_sync.h"
 #include "devices/io_status.h"
+#include "devices/process.h"
+#include "installer/command_line.h"
 #include "installer/dialog.h"
 #include "installer/main_sequence.h"
 #include "installer/steps.h"
@@ -28,12 +31,20 @@ struct RunOptions {
   std::optional<char> recordedDrive;
   std::optional<bool> recordedExisting;
   const char* failureReason = nullptr;  // one that no host call gave
+  int holder = 0;                       // of a target held elsewhere, where the host tells
   bool requireChecksums = false;        // --require-checksums
+  bool check = false;                   // a dry run
 };
 RunOptions run;
 
+// The whole message, also past a NUL byte a value may hold.
+void Complain(const std::string& message) {
+  std::string line = "installer: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 bool Refuse(const std::string& message) {
-  std::fprintf(stderr, "installer: %s\n", message.c_str());
+  RefuseStart(message);
   return false;
 }
 
@@ -45,45 +56,93 @@ const char* GivenBy() {
   return textui::Answers.lastChoiceAnswered ? "answers" : "person";
 }
 
+struct NamedFile {
+  const char* option;
+  const std::optional<std::string>* path;
+};
+
+// Two options naming one file would lose it: the record replacing the answers, the log
+// appended to them, or the log's inode replaced by the record.
+bool OneFileForTwo(const Options& options) {
+  const NamedFile files[] = {
+      {"--answers", &options.answers}, {"--record", &options.record}, {"--log", &options.log}};
+  std::string identity[3];
+  for (int i = 0; i < 3; ++i)
+    if (*files[i].path) identity[i] = devices::HostFileIdentity(**files[i].path);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      if (identity[i].empty() || identity[i] != identity[j]) continue;
+      Complain(std::string(files[i].option) + " " + devices::Quoted(**files[i].path) + " and " +
+               files[j].option + " " + devices::Quoted(**files[j].path) +
+               " name the same file; nothing was written");
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
+
+void RefuseStart(const std::string& message) {
+  Complain(message);
+  devices::NoteReason("refused");
+  devices::LogEvent("start refused: " + devices::Quoted(message));
+  devices::LogResult(0);
+}
 
 bool PrepareOptions(const Options& options, bool terminal) {
   run = RunOptions{};
   run.terminal = terminal;
   run.requireChecksums = options.requireChecksums;
+  // Every ending says what it means for the installation; only InstallerMain's last step says
+  // installed, and an ending before the steps begin is a refusal.
+  for (int status : {0, 1, 255})
+    devices::NoteOutcome(static_cast<std::uint8_t>(status), "not installed");
+  devices::NoteReason("refused");
+  run.check = options.check;
+  if (run.check) {
+    devices::NoteOutcome(0, "check=would-stop");
+    devices::NoteOutcome(1, "check=would-install");
+  }
+  if (OneFileForTwo(options)) return false;
+  // The log first, so that every refusal after it is in the log.
+  if (options.log) {
+    std::string error;
+    if (!devices::OpenEventLog(*options.log, error)) {
+      Complain(error);
+      return false;
+    }
+    // Which file the log is, for a launcher that adds its own lines to the same file.
+    if (OutputFd >= 0 &&
+        !devices::WriteDescriptor(OutputFd, "log=" + devices::EventLogIdentity() + "\n"))
+      return Refuse("--output-fd " + std::to_string(OutputFd) + ": " + std::strerror(errno));
+  }
   if (options.answers) {
     std::string error;
     if (!ReadAnswersFile(*options.answers, run.answers, error)) return Refuse(error);
-    if (run.answers.waitForMissingSource && !terminal)
-      return Refuse(*options.answers +
+    // A dry run never has a screen; the installation it judges may.
+    if (run.answers.waitForMissingSource && !terminal && !run.check)
+      return Refuse(devices::HostText(*options.answers) +
                     ": missing-source = wait needs a screen, so that a person can insert the "
                     "diskette");
     run.answered = true;
   }
   if (options.record) {
-    // A directory that cannot take a new file is found now, not after the installation.
-    std::string temporary;
-    int fd = devices::CreateBeside(*options.record, temporary);
-    if (fd < 0)
-      return Refuse("--record " + *options.record +
-                    ": its directory cannot take a new file: " + std::strerror(errno));
-    close(fd);
-    unlink(temporary.c_str());
-    run.record = options.record;
-  }
-  if (options.log) {
+    // What can never take the record is found now, not after the installation.
     std::string error;
-    if (!devices::OpenEventLog(*options.log, error)) return Refuse(error);
+    if (!devices::CanReplaceHostFile(*options.record, !run.check, error))
+      return Refuse("--record " + devices::Quoted(*options.record) + ": " + error);
+    run.record = options.record;
   }
   return true;
 }
 
 void StartAnswers() {
+  devices::NoteReason(nullptr);
   devices::String medium = devices::ProgramPath();
   while (!medium.empty() && medium[medium.size() - 1] != '\\') medium.Cut(medium.size() - 1);
   devices::LogEvent("start installer " PROGRAM_VERSION " (" + devices::ToUtf8(Product.name) +
-                    ") medium " + devices::LogText(medium) + " host=" +
-                    devices::Quoted(devices::HostText(devices::ResolvePath(medium).hostPath)) +
+                    ") medium " + devices::LogText(medium) +
+                    " host=" + devices::Quoted(devices::ResolvePath(medium).hostPath) +
                     "; answers " + (run.answered ? "from the answers file" : "from a person") +
                     "; screen " + (run.terminal ? "on the terminal" : "none"));
   if (!run.answered) return;
@@ -105,13 +164,17 @@ void StartAnswers() {
       // Also where a single other drive is taken without a menu: the confirmation is not
       // given for it.
       std::string why = DriveName(drive) + " is not offered";
-      textui::PrepareNoAnswer(DriveMenuId, "drive", why);
-      textui::PrepareNoAnswer(ConfirmMenuId, "confirmation", why);
+      textui::PrepareNoAnswer(DriveMenuId, "drive", why, "no-drive");
+      textui::PrepareNoAnswer(ConfirmMenuId, "confirmation", why, "no-drive");
     }
   }
   textui::PrepareAnswer(ConfirmMenuId, kConfirmInstall, "confirmation");
   textui::PrepareAnswer(ConfirmMenuId, a.installIntoExisting ? kConfirmInstall : kConfirmCancel,
                         "existing-directory");
+}
+
+const AnswersFile& GivenAnswers() {
+  return run.answers;
 }
 
 bool MissingSourceFails() {
@@ -129,8 +192,7 @@ void LogDrive(std::uint8_t drive, std::int32_t free, bool offered) {
     devices::LogEvent("drive " + DriveName(drive) + " does not exist: the scan ends there");
     return;
   }
-  devices::LogEvent("drive " + DriveName(drive) +
-                    " host=" + devices::Quoted(devices::HostText(host)) +
+  devices::LogEvent("drive " + DriveName(drive) + " host=" + devices::Quoted(host) +
                     " free=" + std::to_string(free) + " offered=" + (offered ? "yes" : "no"));
 }
 
@@ -151,10 +213,11 @@ void LogTarget(const devices::String& dir, bool created) {
   if (!devices::EventsRecorded()) return;
   devices::Resolved r = devices::ResolvePath(dir);
   devices::LogEvent("target " + devices::LogText(dir) + (created ? " created" : " found") +
-                    " host=" + devices::Quoted(devices::HostText(r.hostPath)));
+                    " host=" + devices::Quoted(r.hostPath));
 }
 
 void LogTargetHeld(const devices::String& dir, int holder) {
+  run.holder = holder;
   devices::LogEvent(
       "target " + devices::LogText(dir) + " held by another process" +
       (holder > 0 ? " pid=" + std::to_string(holder) : std::string(" (pid unknown)")));
@@ -179,29 +242,50 @@ void NoteFailureReason(const char* reason) {
 
 void LogFailure(const devices::String& report) {
   int error = devices::FailureErrno();
-  const char* reason = run.failureReason ? run.failureReason
-                       : error != 0      ? std::strerror(error)
-                                         : "none given by the host";
   // In place: this also reports running out of memory.
   devices::FixedLine line;
   line.Add("failure ");
   line.AddQuotedCp437(report.view());
   line.Add(" reason=");
-  line.AddQuoted(reason);
+  if (run.failureReason) {
+    line.AddQuoted(run.failureReason);
+  } else if (TargetHeldElsewhere) {
+    char held[96];
+    if (run.holder > 0)
+      std::snprintf(held, sizeof held, "the target is held by another installation (pid %d)",
+                    run.holder);
+    else
+      std::snprintf(held, sizeof held,
+                    "the target is held by another installation (the host does not tell which)");
+    line.AddQuoted(held);
+  } else {
+    line.AddQuoted(error != 0 ? std::strerror(error) : "none given by the host");
+  }
   devices::LogEvent(line.view());
 }
 
 void FinishRecord() {
   if (!run.record) return;
   std::string error;
-  if (devices::ReplaceHostFile(*run.record, AnswersText(run.recordedDrive, run.recordedExisting),
-                               error)) {
-    devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) + " written");
-    return;
+  std::string name = devices::Quoted(*run.record);
+  switch (devices::ReplaceHostFile(*run.record,
+                                   AnswersText(run.recordedDrive, run.recordedExisting), error)) {
+    case devices::Replacement::kWhole:
+      devices::LogEvent("record " + name + " written");
+      return;
+    case devices::Replacement::kNotOnDisk:
+      devices::LogEvent("record " + name + " written, but its directory's entry may not be on " +
+                        "the disk: " + error);
+      devices::NoteAfterRestore("installer: the record " + name +
+                                " was written, but the disk did not confirm its directory's "
+                                "entry (" +
+                                error + "): after a crash it may be the old one or missing");
+      return;
+    case devices::Replacement::kNone:
+      break;
   }
-  devices::LogEvent("record " + devices::Quoted(devices::HostText(*run.record)) +
-                    " not written: " + error);
-  devices::NoteAfterRestore("installer: the record " + *run.record + " was not written: " + error);
+  devices::LogEvent("record " + name + " not written: " + error);
+  devices::NoteAfterRestore("installer: the record " + name + " was not written: " + error);
 }
 
 void ResetOptions() {

@@ -13,13 +13,21 @@
 
 namespace installer {
 
-// Before the host starts: reads the answers file, opens the log, makes sure the record can
-// be written. False after a message on standard error (the run is refused, status 0).
-// 'terminal' says whether a screen will be shown.
+// Before the host starts: refuses two options naming one file, opens the log (and names its
+// file on --output-fd as "log=DEV:INO"), reads the answers file, makes sure the record can be
+// written. False after a message on standard error and, once the log is open, a line in it
+// with the result (the run is refused, status 0). 'terminal' says whether a screen will be
+// shown.
 bool PrepareOptions(const Options& options, bool terminal);
+
+// A refusal at start: the message on standard error, its line and the result in the log.
+void RefuseStart(const std::string& message);
 
 // After the host has started: the answers in force in the library, the log's first line.
 void StartAnswers();
+
+// The answers in force: those of the answers file, none given without one.
+const AnswersFile& GivenAnswers();
 
 // Whether a source that cannot be opened is a read error at once (an answered run that
 // does not wait for a diskette to be inserted).

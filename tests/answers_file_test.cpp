@@ -100,7 +100,7 @@ TEST(AnswersFileTest, TheFileNamesItselfInItsMessages) {
   EXPECT_FALSE(installer::ReadAnswersFile((dir / "none.txt").string(), a, error));
   EXPECT_EQ(error, (dir / "none.txt").string() + ": cannot be read: No such file or directory");
   EXPECT_FALSE(installer::ReadAnswersFile(dir.path.string(), a, error));
-  EXPECT_EQ(error, dir.path.string() + ": cannot be read: Is a directory");
+  EXPECT_EQ(error, dir.path.string() + ": cannot be read: it is a directory");
   harness::WriteFile(dir / "good.txt", "drive = d\n");
   EXPECT_TRUE(installer::ReadAnswersFile((dir / "good.txt").string(), a, error)) << error;
   EXPECT_EQ(a.drive, 'D');

@@ -61,12 +61,18 @@ TEST(EventLogTest, HostBytesThatAreNoUtf8ShowAsHexEscapes) {
       {"cut \xC3", "cut \\xC3"},
       {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
       {"replacement \xEF\xBF\xBD itself", "replacement \xEF\xBF\xBD itself"},
+      // A backslash of the name is doubled, so that \xFF can only be an escaped byte.
+      {"C:\\xFF", "C:\\\\xFF"},
+      {std::string("nul\0after", 9), "nul\\x00after"},
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(199, 'a') + "ü" + "z", std::string(199, 'a') + "ü..."},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(devices::HostText(bytes), text) << text;
   EXPECT_EQ(devices::LogText("Fehler beim Schreiben der Datei FILE1.EXE ä ß ░"_cp),
             "Fehler beim Schreiben der Datei FILE1.EXE ä ß ░");
   EXPECT_EQ(devices::Quoted("Bitte die Diskette \"TAVOREN Disk 2\""),
             "\"Bitte die Diskette \\\"TAVOREN Disk 2\\\"\"");
+  EXPECT_EQ(devices::Quoted("A:\\x\"\xFF"), "\"A:\\\\x\\\"\\xFF\"");
 }
 
 TEST(EventLogTest, LinesAreAppendedWithThePidAndTheResultComesLast) {
@@ -78,24 +84,22 @@ TEST(EventLogTest, LinesAreAppendedWithThePidAndTheResultComesLast) {
   EXPECT_TRUE(devices::EventsRecorded());
   devices::LogEvent("drive C: offered=yes");
   devices::LogResult(1);
+  devices::NoteOutcome(1, "installed");
+  devices::NoteOutcome(0, "not installed");
+  devices::LogResult(1);
+  devices::NoteReason("cancelled");
   devices::LogResult(0);
   devices::LogResult(255);
-  // The stop's outcome, with the status the program gave it.
-  devices::NoteOutcome("out-of-memory stop");
-  devices::LogResult(1);
-  devices::LogResult(0);
   devices::ResetEventLog();
   std::vector<std::string> lines = Lines(dir / "run.log");
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "an earlier run");
   std::string pid = " pid=" + std::to_string(getpid()) + " ";
-  const char* texts[] = {"drive C: offered=yes",
-                         "result status=1 installed",
-                         "result status=0 not installed",
-                         "result status=255 not installed",
-                         "result status=1 out-of-memory stop",
-                         "result status=0 out-of-memory stop"};
-  for (int i = 0; i < 6; ++i) {
+  // The words are the program's: the device layer gives the status alone.
+  const char* texts[] = {"drive C: offered=yes", "result status=1", "result status=1 installed",
+                         "result status=0 not installed reason=cancelled",
+                         "result status=255 reason=cancelled"};
+  for (int i = 0; i < 5; ++i) {
     const std::string& line = lines[static_cast<std::size_t>(i + 1)];
     ASSERT_GT(line.size(), 30u);
     EXPECT_EQ(line[4], '-');
@@ -125,7 +129,7 @@ TEST(EventLogTest, ALogThatCannotBeOpenedIsRefusedWithTheReason) {
   for (const auto& [path, reason] : cases) {
     std::string error;
     EXPECT_FALSE(devices::OpenEventLog(path.string(), error));
-    EXPECT_EQ(error, "cannot open the log " + path.string() + ": " + reason);
+    EXPECT_EQ(error, "cannot open the log " + devices::Quoted(path.string()) + ": " + reason);
   }
 }
 
@@ -148,9 +152,9 @@ TEST(EventLogTest, AReaderThatGoesAwayIsTheChannelsFailureNotedOnce) {
   testing::internal::CaptureStderr();
   devices::WriteChannelNotes();
   devices::WriteChannelNotes();
-  EXPECT_EQ(
-      testing::internal::GetCapturedStderr(),
-      "installer: another note\ninstaller: writing to the log " + fifo + " failed: Broken pipe\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "installer: another note\ninstaller: writing to the log " + devices::Quoted(fifo) +
+                " failed: Broken pipe\n");
   devices::ResetEventLog();
   sigset_t pending;
   sigpending(&pending);

@@ -61,14 +61,17 @@ TEST(HostSyncTest, EveryStepOfTheReplacementMustSucceed) {
         },
         [&] {
           std::string error;
-          bool ok;
+          devices::Replacement result;
           if (c.fault == 'd') {
             harness::FailingDirectorySync failing(c.error);
-            ok = devices::ReplaceHostFile(path, "new", error);
+            result = devices::ReplaceHostFile(path, "new", error);
           } else {
-            ok = devices::ReplaceHostFile(path, "new", error);
+            result = devices::ReplaceHostFile(path, "new", error);
           }
-          if (ok) return 1;
+          // Written but not confirmed is told apart from not written.
+          auto expected =
+              c.replaced ? devices::Replacement::kNotOnDisk : devices::Replacement::kNone;
+          if (result != expected) return 1;
           return error == std::strerror(c.error) ? 0 : 2;
         });
     EXPECT_EQ(status, 0) << c.what;
@@ -87,7 +90,7 @@ TEST(HostSyncTest, ADirectoryThatCannotBeReadIsSyncedThroughItsFileSystem) {
       },
       [&] {
         std::string error;
-        return devices::ReplaceHostFile(path, "new", error) ? 0 : 1;
+        return devices::ReplaceHostFile(path, "new", error) == devices::Replacement::kWhole ? 0 : 1;
       });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(harness::ReadFile(dir / "record.txt"), "new");

@@ -3,6 +3,11 @@
 #include "installer/unattended.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +20,9 @@
 #include "devices/event_log.h"
 #include "devices/hashing.h"
 #include "devices/mouse_driver.h"
+#include "installer/command_line.h"
 #include "installer/main_sequence.h"
+#include "tests/harness/faults.h"
 #include "tests/installer_scenario.h"
 #include "textui/help_viewer.h"
 
@@ -99,6 +106,47 @@ TEST(UnattendedTest, AnAnsweredRunDrawsThePersonsScreensInTheSameOrder) {
     EXPECT_TRUE(byAnswers[i] == byPerson[i]) << "screen " << i << " of " << byPerson.size();
 }
 
+// What reaches the display where a key is read (a person's run) or an answer is given in its
+// place (an answered run).
+struct ShownRecorder : harness::Relay {
+  bool answered = false;  // only the answers' showing counts
+  std::vector<devices::ScreenBuffer> screens;
+  void Keep() {
+    if (screens.empty() || !(screens.back() == devices::Console.cells))
+      screens.push_back(devices::Console.cells);
+  }
+  void Pump(devices::Poll poll) override {
+    if (!answered) Keep();
+    inner.Pump(poll);
+  }
+  void Show() override { Keep(); }
+};
+
+// A person watching an answered run sees each question as a person answering it would.
+TEST(UnattendedTest, AnAnsweredRunShowsEachQuestionWhereItIsAnswered) {
+  std::vector<devices::ScreenBuffer> byPerson, byAnswers;
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare(std::nullopt));
+    ShownRecorder recorder;
+    for (int i = 0; i < 3; ++i) harness::Key(harness::kEnter);  // C:, Installieren, Okay
+    EXPECT_EQ(run.Install().status, 1);
+    byPerson = recorder.screens;
+  }
+  {
+    Unattended run("CD", "C=9000000;D=9000000");
+    ASSERT_TRUE(run.Prepare("drive = C\n"));
+    ShownRecorder recorder;
+    recorder.answered = true;
+    EXPECT_EQ(run.Install().status, 1);
+    byAnswers = recorder.screens;
+  }
+  ASSERT_EQ(byAnswers.size(), 3u);  // the drive menu, the confirmation, the completion
+  for (std::size_t i = 0; i < byAnswers.size(); ++i)
+    EXPECT_NE(std::find(byPerson.begin(), byPerson.end(), byAnswers[i]), byPerson.end())
+        << "screen " << i;
+}
+
 TEST(UnattendedTest, TheLogOfACompletedRunTellsEveryStep) {
   Unattended run("CDE", "C=9000000;D=9000000;E=5");
   ASSERT_TRUE(run.Prepare("drive = D\n"));
@@ -144,17 +192,18 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
     const char* answers;
     const char* screen;  // where the run ended
     const char* logged;
+    const char* reason;
   } cases[] = {
       {"CD", "C=9000000;D=9000000", "", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive not answered: the answers name no drive, and more than one is offered; "
-       "the installation ends"},
+       "question drive not answered: the answers name no drive, and more than one is offered",
+       "unanswered"},
       {"CDE", "C=9000000;D=9000000;E=5", "drive = E\n", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive not answered: E: is not offered; the installation ends"},
+       "question drive not answered: E: is not offered", "no-drive"},
       {"CDE", "C=9000000;D=9000000", "drive = G\n", "Bitte wählen Sie das Ziellaufwerk",
-       "question drive not answered: G: is not offered; the installation ends"},
+       "question drive not answered: G: is not offered", "no-drive"},
       // One drive is taken without a menu; it is not the one answered.
       {"CD", "C=9000000;D=5", "drive = D\n", "Drücken Sie <I>, um die Installation zu",
-       "question confirmation not answered: D: is not offered; the installation ends"},
+       "question confirmation not answered: D: is not offered", "no-drive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -176,7 +225,7 @@ TEST(UnattendedTest, AQuestionLeftOpenEndsTheRunThere) {
     std::vector<std::string> events = run.Events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], c.logged);
-    EXPECT_EQ(events.back(), "result status=0 not installed");
+    EXPECT_EQ(events.back(), std::string("result status=0 not installed reason=") + c.reason);
     for (char d : std::string(c.disks)) EXPECT_FALSE(fs::exists(run.medium.Drive(d) / "T3"));
   }
 }
@@ -204,21 +253,21 @@ TEST(UnattendedTest, TheLogTellsEachFilesCheckAgainstTheChecksumList) {
        true,
        false,
        {"copied A:\\TAVOREN3.002 to C:\\T3\\FILE2.EXE bytes=2048 ms= checksum=ok",
-        "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"its bytes differ from "
+        "failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.003\" reason=\"its bytes differ from "
         "its line in TAVOREN3.SUM\"",
-        "result status=0 not installed"}},
+        "result status=0 not installed reason=read-error"}},
       {5,
        false,
        true,
-       {"failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.SUM\" reason=\"the checksum list is "
+       {"failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.SUM\" reason=\"the checksum list is "
         "damaged: line 6: not an XXH128 line (32 hex digits, two spaces, the name)\"",
-        "result status=0 not installed"}},
+        "result status=0 not installed reason=read-error"}},
       {4,
        false,
        false,
-       {"failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.SUM\" reason=\"the checksum list is "
+       {"failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.SUM\" reason=\"the checksum list is "
         "damaged: it has no line for BESTELL.DOC\"",
-        "result status=0 not installed"}},
+        "result status=0 not installed reason=read-error"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail.front());
@@ -285,8 +334,9 @@ TEST(UnattendedTest, AMissingSourceIsAReadErrorOfItUnlessAPersonIsWaitedFor) {
     EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3" / "FILE3.EXE"));
     std::vector<std::string> events = run.Events();
     EXPECT_EQ(events[events.size() - 2],
-              "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or "
+              "failure \"Fehler beim Lesen der Datei A:\\\\TAVOREN3.003\" reason=\"No such file or "
               "directory\"");
+    EXPECT_EQ(events.back(), "result status=0 not installed reason=read-error");
   }
   {
     // A person at the terminal inserts the diskette; every other question is answered.
@@ -384,6 +434,41 @@ TEST(UnattendedTest, ARecordedRunReplaysAsTheSameInstallation) {
   }
 }
 
+// A record renamed into place whose directory entry the disk did not confirm is not called
+// unwritten: the note says what happened.
+TEST(UnattendedTest, ARecordWrittenButNotConfirmedSaysSo) {
+  harness::TempDir dir;
+  fs::path log = dir / "run.log";
+  int status = harness::InChild(
+      [] { return true; },
+      [&] {
+        installer::Options options;
+        options.record = (dir / "record.txt").string();
+        options.log = log.string();
+        if (!installer::PrepareOptions(options, true)) return 3;
+        installer::RecordDrive(4);
+        testing::internal::CaptureStderr();
+        {
+          harness::FailingDirectorySync failing(EIO);
+          installer::FinishRecord();
+        }
+        devices::WriteChannelNotes();
+        std::string notes = testing::internal::GetCapturedStderr();
+        devices::ResetEventLog();
+        if (notes.find("was written, but the disk did not confirm its "
+                       "directory's entry (Input/output error)") == std::string::npos)
+          return 1;
+        return harness::ReadFile(log).find(
+                   " written, but its directory's entry may not be on "
+                   "the disk: Input/output error\n") == std::string::npos
+                   ? 2
+                   : 0;
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(harness::ReadFile(dir / "record.txt"),
+            "# TAVOREN V3.0: the answers of a recorded installation\ndrive = D\n");
+}
+
 TEST(UnattendedTest, AnIncompleteRunRecordsNothing) {
   Unattended run("CD", "C=9000000;D=9000000");
   harness::WriteFile(run.files / "record.txt", "drive = C\n");
@@ -395,15 +480,208 @@ TEST(UnattendedTest, AnIncompleteRunRecordsNothing) {
   EXPECT_EQ(harness::ReadFile(run.files / "record.txt"), "drive = C\n");
 }
 
-TEST(UnattendedTest, ARecordWhoseDirectoryCannotTakeAFileIsRefused) {
+TEST(UnattendedTest, ARecordThatCouldNeverBeWrittenIsRefusedAtStart) {
   harness::TempDir dir;
+  fs::create_directory(dir / "record.d");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "missing" / "record.txt",
+       "its directory cannot take a new file: No such file or "
+       "directory"},
+      {dir / "record.d", "it is a directory"},
+  };
+  for (const auto& [path, why] : cases) {
+    installer::Options options;
+    options.record = path.string();
+    options.log = (dir / "run.log").string();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(installer::PrepareOptions(options, true));
+    std::string message = "--record " + devices::Quoted(path.string()) + ": " + why;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "installer: " + message + "\n");
+    devices::ResetEventLog();
+    std::string log = harness::ReadFile(dir / "run.log");
+    EXPECT_NE(log.find(" start refused: " + devices::Quoted(message) + "\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" result status=0 not installed reason=refused\n"), std::string::npos);
+    fs::remove(dir / "run.log");
+  }
+}
+
+// Two options naming one file: refused before anything is opened, so that nothing is lost.
+TEST(UnattendedTest, TwoOptionsNamingOneFileAreRefusedAndNothingIsWritten) {
+  harness::TempDir dir;
+  harness::WriteFile(dir / "a.txt", "drive = C\n");
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  fs::create_symlink(dir / "new.txt", dir / "dangling.txt");
+  struct Case {
+    std::optional<fs::path> answers, record, log;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {dir / "a.txt", dir / "a.txt", std::nullopt, "--answers", "--record"},
+      {dir / "a.txt", std::nullopt, dir / "link.txt", "--answers", "--log"},
+      {std::nullopt, dir / "x" / ".." / "a.txt", dir / "a.txt", "--record", "--log"},
+      // Neither there yet: the same path all the same.
+      {std::nullopt, dir / "new.txt", dir / "." / "new.txt", "--record", "--log"},
+      {std::nullopt, dir / "dangling.txt", dir / "new.txt", "--record", "--log"},
+  };
+  fs::create_directory(dir / "x");
+  for (const Case& c : cases) {
+    installer::Options options;
+    std::vector<std::string> named;
+    if (c.answers) named.push_back((options.answers = c.answers->string()).value());
+    if (c.record) named.push_back((options.record = c.record->string()).value());
+    if (c.log) named.push_back((options.log = c.log->string()).value());
+    SCOPED_TRACE(named[0] + " " + named[1]);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(installer::PrepareOptions(options, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("installer: ") + c.first + " " + devices::Quoted(named[0]) + " and " +
+                  c.second + " " + devices::Quoted(named[1]) +
+                  " name the same file; nothing was written\n");
+    EXPECT_FALSE(devices::EventsRecorded());
+    EXPECT_EQ(harness::ReadFile(dir / "a.txt"), "drive = C\n");
+    EXPECT_FALSE(fs::exists(dir / "new.txt"));
+  }
+  // Different files are no mistake.
   installer::Options options;
-  options.record = (dir / "missing" / "record.txt").string();
+  options.answers = (dir / "a.txt").string();
+  options.record = (dir / "b.txt").string();
+  options.log = (dir / "c.log").string();
+  EXPECT_TRUE(installer::PrepareOptions(options, true));
+  devices::ResetEventLog();
+}
+
+// An answers "file" that nobody will ever write would be waited on for ever; one a program
+// writes into, as <(...) gives, is read.
+TEST(UnattendedTest, AnAnswersFileThatCouldHangTheRunIsRefusedAtStart) {
+  harness::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = (dir / "socket").string();
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::pair<std::string, const char*> refused[] = {
+      {(dir / "fifo").string(), "it is a pipe that no program writes into"},
+      {"/dev/zero", "it is a device"},
+      {socketPath, "it is a socket"},
+      {dir.path.string(), "it is a directory"},
+  };
+  for (const auto& [path, why] : refused) {
+    installer::Options options;
+    options.answers = path;
+    options.log = (dir / "run.log").string();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(installer::PrepareOptions(options, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "installer: " + path + ": cannot be read: " + why + "\n");
+    devices::ResetEventLog();
+  }
+  close(sock);
+  installer::Options empty;
+  empty.answers = "/dev/null";  // no answers at all
+  EXPECT_TRUE(installer::PrepareOptions(empty, true));
+  // A pipe with a writer: what it has written, and what it writes later, is read.
+  for (bool early : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    if (early) {
+      ASSERT_EQ(write(fds[1], "drive = D\n", 10), 10);
+    }
+    pid_t writer = fork();
+    if (writer == 0) {
+      close(fds[0]);
+      usleep(50000);
+      if (!early && write(fds[1], "drive = D\n", 10) != 10) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    installer::Options options;
+    options.answers = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_TRUE(installer::PrepareOptions(options, true)) << early;
+    close(fds[0]);
+    waitpid(writer, nullptr, 0);
+  }
+}
+
+TEST(UnattendedTest, EveryRefusalAfterTheLogOpensIsInTheLogWithItsReason) {
+  Unattended run("C", "C=9000000");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(installer::PrepareOptions(options, true));
+  EXPECT_FALSE(run.Prepare("drive = C\nwhat = ever\0x\n"));
+  std::string message = testing::internal::GetCapturedStderr();
+  // The whole line, past its NUL byte.
+  EXPECT_NE(message.find("\"what\" is no key"), std::string::npos) << message;
+  devices::ResetEventLog();
+  std::vector<std::string> events = run.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0],
+            "start refused: " + devices::Quoted(message.substr(11, message.size() - 12)));
+  EXPECT_EQ(events[1], "result status=0 not installed reason=refused");
+}
+
+TEST(UnattendedTest, AValueWithANulIsShownWholeAndALongOneCut) {
+  Unattended run("C", "C=9000000");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(run.Prepare(std::string("drive = C\0D\n", 12)));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "installer: --record " + *options.record +
-                ": its directory cannot take a new file: No such file or directory\n");
+            "installer: " + (run.files / "answers.txt").string() +
+                ":1: drive \"C\\x00D\" is no hard-disk drive: a letter from C to Z\n");
+  devices::ResetEventLog();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(run.Prepare("drive = " + std::string(300, 'x') + "\n"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "installer: " + (run.files / "answers.txt").string() + ":1: drive \"" +
+                std::string(200, 'x') + "...\" is no hard-disk drive: a letter from C to Z\n");
+  devices::ResetEventLog();
+}
+
+// Root's log in /tmp: a link another user put there is not followed (the kernel's rule where
+// fs.protected_symlinks is on); one of its own, or of the directory's owner, is.
+TEST(UnattendedTest, ALogLinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+  harness::TempDir dir;
+  fs::path shared = dir / "tmp";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  harness::WriteFile(dir / "victim", "precious\n");
+  fs::create_symlink(dir / "victim", shared / "x.log");
+  ASSERT_EQ(lchown((shared / "x.log").c_str(), 65534, 65534), 0);
+  std::string error;
+  EXPECT_FALSE(devices::OpenEventLog((shared / "x.log").string(), error));
+  EXPECT_EQ(error, "cannot open the log " + devices::Quoted((shared / "x.log").string()) +
+                       ": it is a symbolic link of another user in the sticky, world-writable "
+                       "directory " +
+                       devices::Quoted(shared.string()) + ", and such a link is not followed");
+  EXPECT_EQ(harness::ReadFile(dir / "victim"), "precious\n");
+  // Its own link is followed, and so is one outside a shared directory.
+  ASSERT_EQ(lchown((shared / "x.log").c_str(), 0, 0), 0);
+  EXPECT_TRUE(devices::OpenEventLog((shared / "x.log").string(), error)) << error;
+  devices::ResetEventLog();
+  fs::create_symlink(dir / "victim", dir / "own.log");
+  ASSERT_EQ(lchown((dir / "own.log").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(devices::OpenEventLog((dir / "own.log").string(), error)) << error;
+  devices::ResetEventLog();
+}
+
+// A launcher that adds its own lines to the log learns which file the installer took.
+TEST(UnattendedTest, TheOutputDescriptorNamesTheLogFileAccepted) {
+  Unattended run("C", "C=9000000");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string error;
+  ASSERT_TRUE(installer::SetOutputFd(std::to_string(fds[1]), error)) << error;
+  ASSERT_TRUE(run.Prepare(""));
+  close(fds[1]);
+  char buffer[100] = {};
+  ASSERT_GT(read(fds[0], buffer, sizeof buffer - 1), 0);
+  close(fds[0]);
+  installer::OutputFd = -1;
+  devices::ResetEventLog();
+  struct stat st;
+  ASSERT_EQ(stat(run.log.c_str(), &st), 0);
+  EXPECT_EQ(std::string(buffer),
+            "log=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n");
 }
 
 }  // namespace
@@ -429,8 +707,10 @@ TEST(UnattendedTest, RequiredChecksumsRefuseAMediumWithoutAList) {
     std::vector<std::string> events = run.Events();
     ASSERT_GE(events.size(), 2u);
     if (!listed) {
-      EXPECT_EQ(events[events.size() - 2], "start refused (the reason is on standard error)");
-      EXPECT_EQ(events.back(), "result status=0 not installed");
+      EXPECT_EQ(events[events.size() - 2],
+                "start refused: \"the medium has no checksum list A:\\\\TAVOREN3.SUM, and the "
+                "answers require one (require-checksums = yes)\"");
+      EXPECT_EQ(events.back(), "result status=0 not installed reason=refused");
     }
   }
 }
@@ -448,7 +728,10 @@ TEST(UnattendedTest, RequireChecksumsOnTheCommandLineRefusesAMediumWithoutAList)
   EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3"));
   std::vector<std::string> events = run.Events();
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[events.size() - 2], "start refused (the reason is on standard error)");
+  EXPECT_EQ(events[events.size() - 2].rfind("start refused: \"the medium has no checksum list", 0),
+            0u)
+      << events[events.size() - 2];
+  EXPECT_EQ(events.back(), "result status=0 not installed reason=refused");
 }
 
 }  // namespace

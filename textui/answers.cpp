@@ -17,10 +17,10 @@ AnswersRecord Answers;
 namespace {
 
 void Prepare(std::int16_t menuId, std::int16_t value, bool given, const char* question,
-             std::string why) {
+             std::string why, const char* reason) {
   if (Answers.count >= static_cast<int>(Answers.prepared.size())) return;
   Answers.prepared[static_cast<std::size_t>(Answers.count++)] =
-      PreparedAnswer{menuId, value, given, false, question, std::move(why)};
+      PreparedAnswer{menuId, value, given, false, question, std::move(why), reason};
 }
 
 }  // namespace
@@ -31,11 +31,12 @@ void UseAnswers(bool messageBoxWaits) {
 }
 
 void PrepareAnswer(std::int16_t menuId, std::int16_t value, const char* question) {
-  Prepare(menuId, value, true, question, {});
+  Prepare(menuId, value, true, question, {}, "");
 }
 
-void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why) {
-  Prepare(menuId, 0, false, question, std::move(why));
+void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why,
+                     const char* reason) {
+  Prepare(menuId, 0, false, question, std::move(why), reason);
 }
 
 bool WaitsForPerson() {
@@ -49,15 +50,15 @@ std::optional<std::int16_t> AnswerFor(std::int16_t menuId) {
     PreparedAnswer& a = Answers.prepared[static_cast<std::size_t>(i)];
     if (a.menuId != menuId || a.used) continue;
     a.used = true;
-    if (!a.given) EndUnanswered(a.question, a.why);
+    if (!a.given) EndUnanswered(a.question, a.why, a.reason);
     return a.value;
   }
   EndUnanswered("menu " + std::to_string(menuId), "no answer is prepared for it");
 }
 
-void EndUnanswered(std::string_view question, std::string_view why) {
-  devices::LogEvent("question " + std::string(question) + " not answered: " + std::string(why) +
-                    "; the installation ends");
+void EndUnanswered(std::string_view question, std::string_view why, const char* reason) {
+  devices::LogEvent("question " + std::string(question) + " not answered: " + std::string(why));
+  devices::NoteReason(reason);
   devices::MouseHide();
   RestoreCursor();
   devices::TextBackground(0);

@@ -20,6 +20,7 @@ struct PreparedAnswer {
   bool used = false;          // each answer is given once, in the order prepared
   const char* question = "";  // its name in the log
   std::string why;            // for one without an answer: why, in the log
+  const char* reason = "";    // ... and the word for the ending
 };
 
 struct AnswersRecord {
@@ -38,8 +39,10 @@ extern AnswersRecord Answers;
 void UseAnswers(bool messageBoxWaits);
 // The next run of the menu gives 'value'; several for one menu are given in turn.
 void PrepareAnswer(std::int16_t menuId, std::int16_t value, const char* question);
-// The next run of the menu has no answer: the run ends there, with 'why' in the log.
-void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why);
+// The next run of the menu has no answer: the run ends there, with 'why' in the log and
+// 'reason' as the ending's word.
+void PrepareNoAnswer(std::int16_t menuId, const char* question, std::string why,
+                     const char* reason = "unanswered");
 
 // Whether a person is waited for: no answers in force, or inside a message box that waits.
 bool WaitsForPerson();
@@ -50,7 +53,8 @@ std::optional<std::int16_t> AnswerFor(std::int16_t menuId);
 
 // A question the answers do not answer: noted in the run's log, then the plain screen and
 // the end with status 0, as a cancel ends.
-[[noreturn]] void EndUnanswered(std::string_view question, std::string_view why);
+[[noreturn]] void EndUnanswered(std::string_view question, std::string_view why,
+                                const char* reason = "unanswered");
 
 // No answers, as at start.
 void ResetAnswers();

@@ -198,6 +198,8 @@ std::int16_t RunMenu(std::int16_t menuId) {
   if (std::optional<std::int16_t> answer = AnswerFor(menuId)) {
     GiveAnswer(run, *answer);
     Answers.lastChoiceAnswered = true;
+    // Where a person's key would have been read, the screen would have reached the terminal.
+    devices::ShowScreenNow();
   }
   while (!run.done) {
     TakeKey(run);

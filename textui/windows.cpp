@@ -144,7 +144,7 @@ void MemoryGuard(std::int16_t bytes) {
 void OutOfMemoryStop() {
   devices::Write(std::string_view("\r\n"));
   devices::WriteLine("Speicherüberlauf - Programm angehalten"_cp);
-  devices::NoteOutcome("out-of-memory stop");
+  devices::NoteReason("out-of-memory");
   devices::Halt(OutOfMemoryStopStatus);
 }
 

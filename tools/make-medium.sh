@@ -67,15 +67,7 @@ if ! [ -f "$build/CMakeCache.txt" ]; then
 fi
 if [ -n "$product" ]; then
   cmake --build "$build" --target tavoren_installer tavoren_helpc
-  # The installer as users get it: without the debugging information of the build.
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  if command -v strip >/dev/null; then
-    strip -o "$work/installer" "$build/installer"
-  else
-    cp "$build/installer" "$work/installer"
-  fi
-  "$root/tools/product-medium.sh" --installer "$work/installer" \
+  "$root/tools/product-medium.sh" --installer "$build/installer" \
     --launcher "$root/tools/demo/install.sh" --helpc "$build/tools/helpc/helpc" "$product" "$medium"
 else
   cmake --build "$build" --target tavoren_installer tavoren_T3 tavoren_make_archive \

@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
 # Makes an installation medium for a vendor's product from its description PRODUKT.TXT and the
-# files it names, found beside it: the installer, the launcher install.sh, the description, the
-# files of its file rows, the help files where it names a help source (compiled with helpc),
-# and the checksum list of them all, named by the installer's rule (the first source's base name
-# with .SUM), as xxh128sum writes it. The vendor makes its archives with tar; this tool packs
-# nothing. The medium's installer tries the description before the tool ends, so a mistake in
-# it is found here, with its line, and not by a user.
+# files it names, found beside it: the installer (stripped of its debugging information), the
+# launcher install.sh, the description, the files of its file rows, the help files where it
+# names a help source (compiled with helpc), and the checksum list of them all, named by the
+# installer's rule (the first source's base name with .SUM), as xxh128sum writes it. The
+# vendor makes its archives with tar; this tool packs nothing. The medium's installer tries the
+# description before the tool ends, so a mistake in it is found here, with its line, and not
+# by a user.
 #
-#   product-medium.sh --installer FILE --launcher FILE [--helpc FILE] PRODUKT.TXT DIR
+#   product-medium.sh --installer FILE --launcher FILE [--helpc FILE] [--sign KEY] PRODUKT.TXT DIR
 #
+# With --sign KEY the medium is signed as well (sign-medium.sh, beside this tool).
 # A directory that holds anything but this medium's files is left alone.
 set -euo pipefail
 usage() {
-  echo "usage: product-medium.sh --installer FILE --launcher FILE [--helpc FILE] PRODUKT.TXT DIR"
+  echo "usage: product-medium.sh --installer FILE --launcher FILE [--helpc FILE] [--sign KEY] PRODUKT.TXT DIR"
 }
 die() {
   echo "product-medium.sh: $*" >&2
   exit 1
 }
-installer='' launcher='' helpc=''
+here=$(cd "$(dirname "$0")" && pwd)
+installer='' launcher='' helpc='' sign=''
 while [ $# -gt 0 ]; do
   case $1 in
-    --installer | --launcher | --helpc)
+    --installer | --launcher | --helpc | --sign)
       [ $# -ge 2 ] || { usage >&2; exit 2; }
       declare "${1#--}=$2"
       shift 2
@@ -41,6 +44,10 @@ medium=$2
 [ -x "$installer" ] || die "$installer: not an executable installer"
 [ -f "$launcher" ] || die "$launcher: no such file"
 command -v xxh128sum >/dev/null || die "xxh128sum is missing (Debian package xxhash)"
+if [ -n "$sign" ]; then
+  [ -r "$sign" ] || die "--sign $sign: no readable key"
+  case $sign in /*) ;; *) sign=$PWD/$sign ;; esac
+fi
 vendor=$(cd "$(dirname "$description")" && pwd)
 
 # The description read as data, as the installer reads it: "key = value", '#' to the line's
@@ -105,7 +112,12 @@ for source in "${sources[@]}"; do
   cp -- "$found" "$medium/$(upper "$source")"
 done
 cp -- "$description" "$medium/PRODUKT.TXT"
-cp -- "$installer" "$medium/installer"
+# The installer as users get it: without the debugging information of the build.
+if command -v strip >/dev/null; then
+  strip -o "$medium/installer" "$installer"
+else
+  cp -- "$installer" "$medium/installer"
+fi
 cp -- "$launcher" "$medium/install.sh"
 chmod 755 "$medium/installer" "$medium/install.sh"
 if [ -n "$help" ]; then
@@ -129,4 +141,5 @@ fi
 
 # Last, over everything else: a line per file, as xxh128sum writes them.
 (cd "$medium" && xxh128sum -- "${names[@]:3}" PRODUKT.TXT installer install.sh >"$list")
+[ -z "$sign" ] || "$here/sign-medium.sh" "$sign" "$medium"
 echo "The medium of $(sed -n 's/^[[:space:]]*product[[:space:]]*=[[:space:]]*//p' "$description" | head -1 | tr -d '\r') is in $medium"

@@ -28,30 +28,24 @@ std::string WorkingDir() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
 }
 
-bool Fail(const char* program, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
-  return false;
-}
-
 }  // namespace
 
 bool TerminalAvailable() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-bool StartHost(const char* program, const char* argv0, ScreenChoice screen) {
+bool StartHost(const char* program, const char* argv0, ScreenChoice screen, std::string& error) {
   NameEventProgram(program);
-  std::string error;
   if (!ConfigureDrives(std::getenv("DOS_DRIVES"), std::getenv("DOS_FREE"), OwnFile(argv0),
                        WorkingDir(), error))
-    return Fail(program, error);
+    return false;
   if (screen == ScreenChoice::kNone ||
       (screen == ScreenChoice::kTerminalIfThere && !TerminalAvailable())) {
     UseBackend(StartNoScreen());
     return true;
   }
   Backend* terminal = StartTerminal(error);
-  if (terminal == nullptr) return Fail(program, error);
+  if (terminal == nullptr) return false;
   UseBackend(terminal);
   return true;
 }

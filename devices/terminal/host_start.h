@@ -2,6 +2,8 @@
 // unattended run, no screen at all).
 #pragma once
 
+#include <string>
+
 namespace devices {
 
 // Where the run shows its screen.
@@ -16,9 +18,8 @@ bool TerminalAvailable();
 
 // Sets up the drive map from the environment (DOS_DRIVES, DOS_FREE), the program's own file
 // and the working directory, then puts the terminal into raw mode and uses it as the backend
-// (or the backend without a screen, as 'screen' says). On failure writes "<program>: <reason>"
-// on standard error and gives false; the program then ends with status 0.
-bool StartHost(const char* program, const char* argv0,
-               ScreenChoice screen = ScreenChoice::kTerminal);
+// (or the backend without a screen, as 'screen' says). False with the reason in 'error'; the
+// program then says so and ends with status 0.
+bool StartHost(const char* program, const char* argv0, ScreenChoice screen, std::string& error);
 
 }  // namespace devices

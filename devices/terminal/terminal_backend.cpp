@@ -1,5 +1,6 @@
 #include "devices/terminal/terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -35,7 +36,10 @@ namespace {
 
 using namespace terminal;
 
-constexpr int kInputFd = 0, kOutputFd = 1;
+// Standard input and output; where either is no terminal (installer | tee log) and the process
+// has one, /dev/tty, and the last screen's lines go to standard output at the end.
+int terminalIn = 0, terminalOut = 1;
+bool linesToOutput = false;
 // Long work that draws all the time updates the terminal at most this often.
 constexpr auto kFlushInterval = std::chrono::milliseconds(33);
 // Every cell with its own move and colours: more than a whole screen's flush can take.
@@ -83,7 +87,7 @@ std::int64_t CoarseMs() {
 
 void TerminalSize(int& width, int& height) {
   winsize ws{};
-  if (ioctl(kOutputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+  if (ioctl(terminalOut, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     width = ws.ws_col;
     height = ws.ws_row;
   } else {
@@ -147,7 +151,7 @@ struct TerminalBackend final : Backend {
     while (probe.outstanding) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return;
-      WaitResult w = WaitForEvents(kInputFd, -1, static_cast<int>(left.count()));
+      WaitResult w = WaitForEvents(terminalIn, -1, static_cast<int>(left.count()));
       if (w.hangup) return;
       if (w.input) ReadInput();
     }
@@ -204,10 +208,13 @@ struct TerminalBackend final : Backend {
         int ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         if (timeout < 0 || ms < timeout) timeout = ms;
       }
-      WaitResult w = WaitForEvents(kInputFd, WakeFd(), timeout);
+      WaitResult w = WaitForEvents(terminalIn, WakeFd(), timeout);
       if (w.woken || SignalsPending()) ActOnSignals();
       bool gotBytes = w.input && ReadInput();
-      if (w.hangup && !gotBytes) Halt(255);  // the terminal is gone
+      if (w.hangup && !gotBytes) {  // the terminal is gone
+        NoteReason("interrupted");
+        Halt(255);
+      }
       TakeDecoded();
       if (Deliver()) return;
       if (!wait) {
@@ -230,14 +237,20 @@ struct TerminalBackend final : Backend {
     // In the middle of drawing the pointer may be hidden only for the moment: the tracking
     // mode is chosen where input is polled.
     Flush(false);
-    // Ctrl-C during long work is noticed at the next console write.
-    WaitResult w = WaitForEvents(kInputFd, -1, 0);
+    // Ctrl-C during long work is noticed at the next console write. Input that cannot be
+    // decoded for want of memory is lost: this is also how the report of it is drawn.
+    WaitResult w = WaitForEvents(terminalIn, -1, 0);
     drawing = true;
-    if (w.input) ReadInput();
-    TakeDecoded();
-    Deliver();
+    try {
+      if (w.input) ReadInput();
+      TakeDecoded();
+      Deliver();
+    } catch (const std::bad_alloc&) {
+    }
     drawing = false;
   }
+
+  void Show() override { Flush(); }
 
   void Beep() override {
     if (!caps.beep.empty()) WriteOut(caps.beep);
@@ -283,8 +296,28 @@ struct TerminalBackend final : Backend {
     } catch (const std::bad_alloc&) {
     }
     EndTerminal();
+    if (linesToOutput) WriteLastScreen();
     WriteChannelNotes();
     _exit(status);
+  }
+
+  // The last screen's text as plain UTF-8 lines on standard output, as a pipe wants it: its
+  // rows without the blanks at their ends, the empty ones before and after left out.
+  void WriteLastScreen() {
+    std::string lines, pending;
+    for (int row = 0; row < kRows; ++row) {
+      std::string text;
+      for (int column = 0; column < kColumns; ++column)
+        text += static_cast<char>(Console.cells[row * kColumns + column].character);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (text.empty()) {
+        if (!lines.empty()) pending += '\n';
+        continue;
+      }
+      lines += pending + Cp437ToUtf8(text) + '\n';
+      pending.clear();
+    }
+    WriteDescriptor(STDOUT_FILENO, lines);
   }
 
   void WaitForRoom() {
@@ -345,7 +378,7 @@ struct TerminalBackend final : Backend {
     char buffer[4096];
     bool any = false;
     for (;;) {
-      ssize_t n = read(kInputFd, buffer, sizeof buffer);
+      ssize_t n = read(terminalIn, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       any = true;
@@ -368,9 +401,7 @@ struct TerminalBackend final : Backend {
     if (!drawing && ProbeAnswerWaiting()) ApplyProbe();
   }
 
-  bool ProbeAnswerWaiting() const {
-    return probe.asked && !probe.outstanding && !probeApplied;
-  }
+  bool ProbeAnswerWaiting() const { return probe.asked && !probe.outstanding && !probeApplied; }
 
   // The terminal's interrupt and suspend characters are the decoder's to find (raw mode turned
   // the terminal's own handling off), so that a key string that holds one stays one key.
@@ -423,6 +454,7 @@ struct TerminalBackend final : Backend {
     SignalNotes notes = TakeSignalNotes();
     if (notes.terminate) {
       endingBySignal = true;
+      NoteReason("interrupted");
       Halt(255);
     }
     if (notes.interrupt) DeliverBreak();
@@ -441,6 +473,25 @@ struct TerminalBackend final : Backend {
   }
 };
 
+// Standard input and output where both are the terminal; else, as interactive tools used in
+// pipes do, the controlling terminal for what is not. False where there is none.
+bool ChooseTerminal() {
+  terminalIn = STDIN_FILENO;
+  terminalOut = STDOUT_FILENO;
+  linesToOutput = false;
+  if (isatty(terminalIn) && isatty(terminalOut)) return true;
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  if (!isatty(tty)) {
+    close(tty);
+    return false;
+  }
+  if (!isatty(terminalIn)) terminalIn = tty;
+  linesToOutput = !isatty(terminalOut);
+  terminalOut = tty;
+  return true;
+}
+
 void RestoreAtExit() {
   EndTerminal();
 }
@@ -448,13 +499,13 @@ void RestoreAtExit() {
 }  // namespace
 
 Backend* StartTerminal(std::string& error) {
-  if (!isatty(kInputFd) || !isatty(kOutputFd)) {
+  if (!ChooseTerminal()) {
     error = "needs a terminal";
     return nullptr;
   }
   static TerminalBackend instance;
   TerminalBackend& b = instance;
-  if (!LoadCaps(std::getenv("TERM"), kOutputFd, b.caps, error)) return nullptr;
+  if (!LoadCaps(std::getenv("TERM"), terminalOut, b.caps, error)) return nullptr;
   int width, height;
   TerminalSize(width, height);
   SetUpRenderer(b.renderer, b.caps, width, height);
@@ -479,7 +530,7 @@ Backend* StartTerminal(std::string& error) {
     enter += kAltSendsEscOn;
     leave += kAltSendsEscRestore;
   }
-  if (!SaveModes(kInputFd, kOutputFd, enter, leave)) {
+  if (!SaveModes(terminalIn, terminalOut, enter, leave)) {
     error = "the terminal's modes cannot be read";
     return nullptr;
   }

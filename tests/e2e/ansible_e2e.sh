@@ -140,7 +140,7 @@ rm "$E2E_TMP/beta/medium/TAVOREN3.002"
 playbook
 check "a failing host: the play's status" "$?" "2"
 check "a failing host: beta failed" "$(recap beta)" "ok=3 changed=0 failed=1"
-if grep -qF 'failure "Fehler beim Lesen der Datei A:\TAVOREN3.002" reason="No such file or directory"' \
+if grep -qF 'failure "Fehler beim Lesen der Datei A:\\TAVOREN3.002" reason="No such file or directory"' \
   "$E2E_TMP/beta/state/install.log"; then ok "beta's log names the missing archive"; else
   fail "beta's log: $(cat "$E2E_TMP/beta/state/install.log")"
 fi

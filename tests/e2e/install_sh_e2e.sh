@@ -404,7 +404,7 @@ cp -a "$med.stub" "$med.log"
 cat >"$med.log/installer" <<EOF
 #!/bin/sh
 log=\$2
-[ "\$LOG_CASE" = refused ] || printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=0 not installed\n' \$\$ >>"\$log"
+[ "\$LOG_CASE" = refused ] || printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=0 not installed reason=held\n' \$\$ >>"\$log"
 [ "\$LOG_CASE" = refused ] || [ -z "\$LOG_NAMED" ] || printf 'log=%s\n' "\$(stat -L -c %d:%i "\$log")" >&3
 case \$LOG_CASE in
   replaced) mv "\$log" "\$log.old" && : >"\$log" ;;
@@ -429,7 +429,7 @@ for case in same replaced link refused "named same" "named replaced" "named link
   case ${case#named } in
     same)
       check "log $case: the launcher's last line" "$(tail -1 "$E2E_TMP/s.log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
-        "install.sh status=1 not installed installer-status=0"
+        "install.sh status=1 not installed installer-status=0 reason=held"
       check "log $case: nothing on standard error" "$(cat "$err")" "" ;;
     refused)
       check "log $case: nothing written" "$(cat "$E2E_TMP/s.log")" "an earlier run"
@@ -437,7 +437,7 @@ for case in same replaced link refused "named same" "named replaced" "named link
     *)
       check "log $case: nothing written into the new file" "$(cat "$E2E_TMP/s.log")" ""
       check "log $case: the installer's log ends with its line" "$(tail -1 "$E2E_TMP/s.log.old" | cut -d' ' -f3-)" \
-        "result status=0 not installed"
+        "result status=0 not installed reason=held"
       # Its lines are broken at 79 columns, wherever the path's length puts the break.
       if tr -s ' \n' '  ' <"$err" | grep -q "^install.sh: Das Protokoll $E2E_TMP/s.log ist nicht mehr die Datei"; then
         ok "log $case: says so"; else fail "log $case: says [$(cat "$err")]"; fi ;;

@@ -2,8 +2,9 @@
 # The medium command and the installed files: tools/make-medium.sh makes a medium in a new
 # directory, an installation runs from it in a real terminal (started from another directory,
 # so the archives are found beside the program), and a directory with foreign files is left
-# alone. cmake --install puts helpc and the two manual pages under the prefix, and not the
-# installer.
+# alone. cmake --install puts helpc and its manual page under the prefix, and what makes a
+# vendor's medium (make-medium on the PATH; the installer and the launcher off it, in a
+# directory of their own).
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
 e2e_require tmux cmake strip
@@ -79,13 +80,14 @@ else
   fail "make-medium.sh with SOURCE_DATE_EPOCH: $(cat "$E2E_TMP/log")"
 fi
 
-# cmake --install: helpc and its manual page (the library too: package_e2e); the installer
-# and its manual page stay out, since the installer belongs on the medium.
+# cmake --install: helpc and its manual page (the library too: package_e2e), and make-medium
+# with the installer and the launcher off the PATH; the installer's manual page stays out,
+# since the installer runs only from a medium.
 prefix="$E2E_TMP/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || fail "$(cat "$E2E_TMP/log")"
 check "installed programs and manual pages" \
   "$(cd "$prefix" && find . -type f ! -path './include/*' ! -path './lib/*' | sort | tr '\n' ' ')" \
-  "./bin/helpc ./share/man/man1/helpc.1 "
+  "./bin/helpc ./bin/make-medium ./libexec/tavoren-installer/install.sh ./libexec/tavoren-installer/installer ./libexec/tavoren-installer/product-medium.sh ./libexec/tavoren-installer/sign-medium.sh ./share/man/man1/helpc.1 "
 if "$prefix/bin/helpc" --version >/dev/null; then ok "the installed helpc runs"; else fail "installed helpc"; fi
 for page in installer helpc; do
   file="$build/man/$page.1"

@@ -23,9 +23,11 @@ for file in include/textui/windows.h include/devices/console.h \
   if grep -qxF "$file" <<<"$installed"; then ok "installed: $file"; else fail "not installed: $file"; fi
 done
 # Not the program's steps, the tests' console or machine, the terminal's inner parts, or a
-# manual page of a program that is not installed.
+# manual page of a program that is not installed. (The programs a vendor's medium needs, the
+# installer among them, are in libexec/tavoren-installer: medium_e2e.)
 check "nothing of the installer, the tests or the terminal's inner parts" \
-  "$(grep -E 'installer|headless|machine\.h|^include/devices/terminal/[^t]|test' <<<"$installed")" ""
+  "$(grep -v '^libexec/tavoren-installer/' <<<"$installed" |
+    grep -E 'installer|headless|machine\.h|^include/devices/terminal/[^t]|test')" ""
 check "the headers include only installed headers" \
   "$(cd "$prefix/include" && grep -ho '#include "[^"]*"' -r . | sed 's/#include "\(.*\)"/\1/' |
     sort -u | while read -r h; do [ -f "$h" ] || echo "$h"; done)" ""

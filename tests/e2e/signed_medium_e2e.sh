@@ -113,6 +113,28 @@ for round in 1 2; do
   fi
 done
 
+# A vendor with an installed tree: cmake --install, then make-medium --product --sign from
+# it; the medium installs under --trust.
+prefix="$E2E_TMP/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || fail "cmake --install: $(cat "$E2E_TMP/log")"
+installed="$E2E_TMP/installed-medium"
+if "$prefix/bin/make-medium" --product "$vendor/PRODUKT.TXT" --sign "$E2E_TMP/vendor-key" \
+  "$installed" >"$E2E_TMP/log" 2>&1; then
+  ok "the installed make-medium made a signed medium"
+else
+  fail "the installed make-medium: $(cat "$E2E_TMP/log")"
+fi
+check "its files" "$(cd "$installed" && printf '%s ' *)" \
+  "BSP.001 BSP.002 BSP.SUM HELP.HIX HELP.HLP LIESMICH.TXT PRODUKT.TXT SHA256SUMS SHA256SUMS.sig install.sh installer "
+if (cd "$installed" && xxh128sum -c --quiet BSP.SUM) >/dev/null 2>&1 && outside_check "$installed"; then
+  ok "it passes xxh128sum -c and the outside check"
+else
+  fail "the installed tool's medium does not check: $(cat "$E2E_TMP/check")"
+fi
+trusted_install "$installed"
+check "it installs under --trust" "$?" 0
+check "into C:\\BSP" "$(cd "$E2E_TMP/c/BSP" && printf '%s ' *)" "LIESMICH.TXT bsp werte.dat "
+
 # refused_by_launcher MEDIUM WHAT: install.sh --trust refuses it with 3, writing nothing.
 refused_by_launcher() {
   trusted_install "$1"
@@ -127,6 +149,10 @@ refused_by_launcher "$tampered" "the tampered medium"
 refused_by_launcher "$unsigned" "a medium without its signature"
 refused_by_launcher "$resigned" "another key's signature"
 refused_by_launcher "$added" "a file the list leaves out"
+# Under --trust even --version runs nothing from a medium that fails.
+"$unsigned/install.sh" --trust "$E2E_TMP/vendor-key.pub" --version >"$E2E_TMP/out" 2>/dev/null
+check "install.sh --trust --version on an unsigned medium: status 3" "$?" 3
+check "and the installer did not answer" "$(cat "$E2E_TMP/out")" ""
 # Its archive changed, its lines not: the signature holds, the file does not.
 changed=$(copy_medium changed)
 printf 'x' >>"$changed/BSP.001"

@@ -37,6 +37,14 @@ else
   fail "the second: its log does not name process $first:"
   sed 's/^/    |/' "$log"
 fi
+if grep -qF "reason=\"the target is held by another installation (pid $first)\"" "$log"; then
+  ok "the second: its failure says the target is held, and by whom"
+else
+  fail "the second: its failure line does not say held by $first:"
+  sed 's/^/    |/' "$log"
+fi
+check "the second: the reason word" "$(tail -1 "$log" | sed -E 's/^[^ ]+ pid=[0-9]+ //')" \
+  "result status=0 not installed reason=held"
 check "the second: nothing on standard error" "$(cat "$E2E_TMP/err")" ""
 check "the second: nothing copied" "$(cd "$DISK_C/T3" && ls -l --time-style=+%s.%N && md5sum ./*)" \
   "$before"

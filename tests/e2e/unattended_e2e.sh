@@ -83,7 +83,7 @@ check "the log keeps the first run" "$(grep -c 'result status=' "$log")" "2"
 check "the warning answered cancel" \
   "$(events "$log" | grep -c '^question existing-directory answer=cancel by=answers$')" "1"
 check "the second run's last line" "$(tail -1 "$log" | events /dev/stdin)" \
-  "result status=0 not installed"
+  "result status=0 not installed reason=cancelled"
 
 # --- A missing archive ends within seconds, naming it.
 reset_disks
@@ -100,8 +100,8 @@ events "$log" >"$E2E_TMP/events"
   head -7 "$E2E_TMP/want"
   echo "copied A:\\TAVOREN3.001 to D:\\T3\\FILE1.EXE bytes=1500000 ms=N checksum=ok"
   echo "copied A:\\TAVOREN3.002 to D:\\T3\\FILE2.EXE bytes=300000 ms=N checksum=ok"
-  echo "failure \"Fehler beim Lesen der Datei A:\\TAVOREN3.003\" reason=\"No such file or directory\""
-  echo "result status=0 not installed"
+  printf '%s\n' 'failure "Fehler beim Lesen der Datei A:\\TAVOREN3.003" reason="No such file or directory"'
+  echo "result status=0 not installed reason=read-error"
 } >"$E2E_TMP/want-failed"
 check "the failed run's log, line by line" "$(sed -E 's/ ms=[0-9]+( |$)/ ms=N\1/' "$E2E_TMP/events")" \
   "$(cat "$E2E_TMP/want-failed")"
@@ -132,8 +132,8 @@ for _ in $(seq 100); do grep -q "^.* target " "$log" 2>/dev/null && break; sleep
 kill -TERM "$runner"
 wait "$runner"
 check "SIGTERM: status" "$?" "255"
-check "SIGTERM: the log's end" "$(events "$log" | tail -2)" "signal SIGTERM: the installation ends
-result status=255 not installed"
+check "SIGTERM: the log's end" "$(events "$log" | tail -2)" "signal SIGTERM: the run ends
+result status=255 not installed reason=interrupted"
 make_medium "$build" 1500000 300000 400000 5000 >/dev/null
 
 # --- In tmux: the screens are drawn, no key is sent.
@@ -218,16 +218,41 @@ done <<CASES
 --answers $answers --answers $answers|installer: --answers is given twice (see installer --help)
 --answers $E2E_TMP/bad.txt|installer: $E2E_TMP/bad.txt:2: existing-directory "yes" is neither install nor cancel
 --answers $E2E_TMP/none.txt|installer: $E2E_TMP/none.txt: cannot be read: No such file or directory
---answers $answers --log $E2E_TMP/no/run.log|installer: cannot open the log $E2E_TMP/no/run.log: No such file or directory
---answers $answers --record $E2E_TMP/no/rec.txt|installer: --record $E2E_TMP/no/rec.txt: its directory cannot take a new file: No such file or directory
+--answers $answers --log $E2E_TMP/no/run.log|installer: cannot open the log "$E2E_TMP/no/run.log": No such file or directory
+--answers $answers --record $E2E_TMP/no/rec.txt|installer: --record "$E2E_TMP/no/rec.txt": its directory cannot take a new file: No such file or directory
 |installer: needs a terminal
 CASES
 DOS_DRIVES="C=$E2E_TMP/nowhere" setsid -w "$MEDIUM/installer" --answers "$answers" --log "$log" \
   </dev/null >"$out" 2>"$err"
 check "a drive map refused with a log: status" "$?" "0"
 check "a drive map refused with a log: the log says so" "$(events "$log")" \
-  "start refused (the reason is on standard error)
-result status=0 not installed"
+  "start refused: \"DOS_DRIVES: entry \\\"C=$E2E_TMP/nowhere\\\" names no existing directory\"
+result status=0 not installed reason=refused"
+# --- A dry run judges and writes nothing on any drive; a held target would stop it.
+reset_disks
+unattended --check --answers "$answers" --log "$log"
+check "check: would install" "$status" "1"
+check "check: its last line on standard output" "$(tail -1 "$out" | events /dev/stdin)" \
+  "result status=1 check=would-install"
+check "check: the log ends the same" "$(tail -1 "$log" | events /dev/stdin)" \
+  "result status=1 check=would-install"
+check "check: nothing on the drives" "$(find "$DISK_C" "$DISK_D" -mindepth 1 | wc -l)" "0"
+check "check: the room for the unpacking judged" \
+  "$(grep -cE ' check room on D: copy=[0-9]+ unpacked=[0-9]+' "$out")" "1"
+mkdir "$DISK_D/T3"
+printf 'drive = D\nexisting-directory = install\n' >"$E2E_TMP/into.txt"
+flock "$DISK_D/T3" sleep 30 &
+holder=$!
+sleep 0.3
+unattended --check --answers "$E2E_TMP/into.txt"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+check "check: a held target would stop" "$status" "0"
+check "check: held, its reason" "$(tail -1 "$out" | events /dev/stdin)" \
+  "result status=0 check=would-stop reason=held"
+check "check: the held target untouched" "$(find "$DISK_D" -mindepth 1)" "$DISK_D/T3"
+reset_disks
+
 check "a word that is no option is ignored, as before" "$(
   unattended words --answers "$answers"
   echo "$status"

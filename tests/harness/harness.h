@@ -44,6 +44,7 @@ struct Relay : devices::Backend {
   void Pump(devices::Poll poll) override { inner.Pump(poll); }
   void Drawn() override { inner.Drawn(); }
   void Beep() override { inner.Beep(); }
+  void Show() override { inner.Show(); }
   [[noreturn]] void End(std::uint8_t status) override;
 };
 

@@ -44,8 +44,8 @@ longer the file the installer accepted, it writes nothing there and says so.
 Exit status (install.sh, then the installer's own, ./installer --help):
   0    installed and unpacked                  installer 1, the target named
        --check: it would install               installer 1
-  1    cancelled or failed; nothing unpacked   installer 0; or 1 without a
-                                               target (the out-of-memory stop)
+  1    cancelled or failed; nothing unpacked   installer 0, also after its
+                                               out-of-memory stop
        --check: it would stop                  installer 0
   2    an unpacking failed or did not fit      installer 1
        (the archives kept), with the archive
@@ -58,11 +58,14 @@ Exit status (install.sh, then the installer's own, ./installer --help):
   2    this help could not be written
 The log's last line, by status: "install.sh status=0 installed and unpacked"
 or "status=0 check=would-install"; "status=1 not installed installer-status=N"
-(reason=no-target where the installer named none) or "status=1
-check=would-stop reason=WORD"; "status=2 installed, not unpacked
+with the installer's reason=WORD (reason=no-target where it named no target)
+or "status=1 check=would-stop reason=WORD"; "status=2 installed, not unpacked
 reason=no-room | tar-failed | archive-missing"; "status=3 not installed
 installer-status=N reason=signal | not-executable | not-started";
-"status=255 interrupted".
+"status=255 interrupted". The installer's own last line before it names why it
+stopped: "result status=0 not installed reason=cancelled | refused | read-error
+| write-error | no-drive | unanswered | held | out-of-memory", "result
+status=255 not installed reason=interrupted" (./installer --help).
 SIGINT, SIGQUIT and SIGTERM sent to install.sh are passed on to the installer
 (or to tar) as SIGTERM, SIGHUP as SIGHUP, and waited for. SIGPIPE is ignored:
 when the reader of its output goes away, it goes on unpacking. Where the
@@ -437,9 +440,10 @@ if ! [ -x ./installer ]; then
   esac
   exit 3
 fi
+# (Under --trust only once the medium is found to be the vendor's.)
 checking=
 for arg in "$@"; do
-  [ "$arg" = --version ] && exec ./installer --version
+  [ -z "$trust" ] && [ "$arg" = --version ] && exec ./installer --version
   [ "$arg" = --check ] && checking=1
 done
 
@@ -532,7 +536,12 @@ trap 'pass_on QUIT TERM' QUIT
 trap 'pass_on TERM TERM' TERM
 trap 'pass_on HUP HUP' HUP
 trap '' PIPE
-[ -z "$trust" ] || trust_medium "$trust"
+if [ -n "$trust" ]; then
+  trust_medium "$trust"
+  for arg in "$@"; do
+    [ "$arg" = --version ] && exec ./installer --version
+  done
+fi
 # A closed standard input is read as an empty one. (A failed redirection of exec would end
 # the script, so it is tried in a subshell first.)
 if (true 4<&0) 2>/dev/null; then exec 4<&0; else exec 4</dev/null; fi
@@ -585,6 +594,13 @@ case $written in
 esac
 open_log
 
+# installer_reason: the reason word of the installer's last line, where its log tells it.
+installer_reason() {
+  [ -n "$log_open" ] || return 0
+  sed -n "s/^[^ ]* pid=$child result .*reason=\([a-z-]*\).*/\1/p" "$log_path" 2>/dev/null |
+    tail -1
+}
+
 # --check: the installer judges and writes nothing; its 1 means it would install, its 0 that
 # it would stop. Nothing is unpacked, and the launcher ends as a Unix command: 0 or 1.
 if [ -n "$checking" ]; then
@@ -596,12 +612,7 @@ if [ -n "$checking" ]; then
       fi
       ;;
     0)
-      # The installer's reason word, where its log tells it.
-      word=
-      if [ -n "$log_open" ]; then
-        word=$(sed -n "s/^[^ ]* pid=$child result check=would-stop reason=\([a-z-]*\).*/\1/p" \
-          "$log_path" 2>/dev/null | tail -1)
-      fi
+      word=$(installer_reason)
       say "Die Prüfung ergab: Die Installation würde nicht ausgeführt (der Grund steht in den Zeilen des Installationsprogramms). Es wurde nichts geschrieben."
       finish 1 "check=would-stop installer-status=0${word:+ reason=$word}"
       ;;
@@ -612,7 +623,8 @@ case $ended in
   1) ;;
   0)
     say "Die Installation wurde abgebrochen oder ist fehlgeschlagen; es wurde nichts entpackt."
-    finish 1 "not installed installer-status=0"
+    word=$(installer_reason)
+    finish 1 "not installed installer-status=0${word:+ reason=$word}"
     ;;
   255)
     say "Die Installation wurde unterbrochen; es wurde nichts entpackt."
