@@ -22,6 +22,7 @@
 #include "devices/mouse_driver.h"
 #include "installer/command_line.h"
 #include "installer/main_sequence.h"
+#include "tests/harness/faults.h"
 #include "tests/installer_scenario.h"
 #include "textui/help_viewer.h"
 
@@ -431,6 +432,41 @@ TEST(UnattendedTest, ARecordedRunReplaysAsTheSameInstallation) {
     run.medium.ExpectCopied(run.medium.Drive('D') / "T3");
     EXPECT_FALSE(fs::exists(run.medium.Drive('C') / "T3"));
   }
+}
+
+// A record renamed into place whose directory entry the disk did not confirm is not called
+// unwritten: the note says what happened.
+TEST(UnattendedTest, ARecordWrittenButNotConfirmedSaysSo) {
+  harness::TempDir dir;
+  fs::path log = dir / "run.log";
+  int status = harness::InChild(
+      [] { return true; },
+      [&] {
+        installer::Options options;
+        options.record = (dir / "record.txt").string();
+        options.log = log.string();
+        if (!installer::PrepareOptions(options, true)) return 3;
+        installer::RecordDrive(4);
+        testing::internal::CaptureStderr();
+        {
+          harness::FailingDirectorySync failing(EIO);
+          installer::FinishRecord();
+        }
+        devices::WriteChannelNotes();
+        std::string notes = testing::internal::GetCapturedStderr();
+        devices::ResetEventLog();
+        if (notes.find("was written, but the disk did not confirm its "
+                       "directory's entry (Input/output error)") == std::string::npos)
+          return 1;
+        return harness::ReadFile(log).find(
+                   " written, but its directory's entry may not be on "
+                   "the disk: Input/output error\n") == std::string::npos
+                   ? 2
+                   : 0;
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(harness::ReadFile(dir / "record.txt"),
+            "# TAVOREN V3.0: the answers of a recorded installation\ndrive = D\n");
 }
 
 TEST(UnattendedTest, AnIncompleteRunRecordsNothing) {
