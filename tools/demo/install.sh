@@ -20,9 +20,10 @@ Usage: install.sh [--help | -h] [--check] [installer options]
 Installs TAVOREN V3.0 from this medium: runs ./installer in the medium's
 directory (so F1 finds the help files), with the arguments given, in this
 terminal. The installer's options (./installer --help): --answers FILE,
---no-screen, --record FILE, --log FILE, --check, --version; files named
-relative to this directory are given to it as full paths. --output-fd is the
-launcher's own: the installer names the log it accepted and the target there.
+--no-screen, --record FILE, --log FILE, --check, --require-checksums (a medium
+without its checksum list is refused), --version; files named relative to this
+directory are given to it as full paths. --output-fd is the launcher's own:
+the installer names the log it accepted and the target there.
 When the installation completed, unpacks the four installed archives FILE1.EXE
 to FILE4.EXE with tar in the target directory the installer names, removes
 them once all four are unpacked, and ends with the command that starts the
