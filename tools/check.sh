@@ -43,7 +43,10 @@ run() {
   done
   shift
   echo "== $name ($dir)"
-  if ! cmake -S . -B "$dir" "${generator[@]}" -DWERROR=$werror "$@" >/dev/null; then
+  # The debugging information compressed (-gz): the builds' objects are most of what this
+  # command writes to the disk.
+  if ! cmake -S . -B "$dir" "${generator[@]}" -DWERROR=$werror "-DCMAKE_CXX_FLAGS=${CXXFLAGS:-} -gz" \
+    "$@" >/dev/null; then
     summary+=("$name: configuring failed")
     failed=1
     return

@@ -94,6 +94,7 @@ needs=(
   "tests|python3|has python3|the pseudo-terminal of the allocation-failure runs"
   "tests|busybox|has busybox|the launcher under busybox sh"
   "tests|zsh|has zsh|the launcher under zsh"
+  "tests|stterm|has stterm|a real st (keypad-transmit mode)"
   "tests|sudo|has sudo|the terminal under sudo, which drops tmux's environment"
   "bench|tmux|has tmux|the benchmarks' terminal"
   "bench|eatmydata|has eatmydata|copies without flushes"

@@ -237,12 +237,16 @@ struct TerminalBackend final : Backend {
     // In the middle of drawing the pointer may be hidden only for the moment: the tracking
     // mode is chosen where input is polled.
     Flush(false);
-    // Ctrl-C during long work is noticed at the next console write.
+    // Ctrl-C during long work is noticed at the next console write. Input that cannot be
+    // decoded for want of memory is lost: this is also how the report of it is drawn.
     WaitResult w = WaitForEvents(terminalIn, -1, 0);
     drawing = true;
-    if (w.input) ReadInput();
-    TakeDecoded();
-    Deliver();
+    try {
+      if (w.input) ReadInput();
+      TakeDecoded();
+      Deliver();
+    } catch (const std::bad_alloc&) {
+    }
     drawing = false;
   }
 

@@ -3,6 +3,8 @@
 # them this machine, through the local connection, each with a medium and drives of its
 # own), through the medium's launcher; all three complete with the product unpacked, and their logs show that they ran at the same
 # time. A second run changes nothing. A host whose medium lacks an archive fails alone.
+# Before all that, check mode (ansible-playbook --check) writes nothing: all three would
+# install, and a host whose medium lacks an archive fails, naming the reason.
 # An installation takes a fraction of a second here, less than Ansible's spread of starts,
 # so each medium's "installer" waits until all three have been started before it becomes
 # the real one: it gets past that only when Ansible runs the three at the same time.
@@ -47,6 +49,7 @@ WAIT
 
 # playbook [HOST...]: the play; the hosts named are left alone by it, so their installers
 # count as started.
+play_options=()
 playbook() {
   rm -rf "$E2E_TMP/started"
   mkdir "$E2E_TMP/started"
@@ -55,7 +58,7 @@ playbook() {
   ANSIBLE_HOME="$E2E_TMP/ansible" ANSIBLE_LOCAL_TEMP="$E2E_TMP/ansible/tmp" \
     ANSIBLE_REMOTE_TEMP="$E2E_TMP/ansible/remote" ANSIBLE_NOCOLOR=1 \
     ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_HOST_KEY_CHECKING=0 \
-    ansible-playbook -i "$inventory" -f 3 "$root/docs/examples/ansible/playbook.yml" \
+    ansible-playbook "${play_options[@]}" -i "$inventory" -f 3 "$root/docs/examples/ansible/playbook.yml" \
     >"$E2E_TMP/play.out" 2>&1
 }
 # recap HOST: "ok=N changed=N failed=N" from the play's recap.
@@ -90,6 +93,43 @@ expect_host_installed() {
   [ -x "$t3/T3" ] || { fail "$1: no T3 to start"; return; }
   ok "$1: the product is unpacked, the archives are gone"
 }
+
+# --- Check mode first (ansible-playbook --check): nothing is written on any host; all three
+# would install, each reporting a change, and a host whose medium lacks an archive would
+# stop: it fails alone, naming the installer's reason.
+nothing_written() {
+  local h
+  for h in "${hosts[@]}"; do
+    if [ -e "$E2E_TMP/$h/state" ] || [ -e "$E2E_TMP/$h/d/T3" ] || [ -e "$E2E_TMP/$h/c/T3" ]; then
+      fail "$1: $h has $(ls "$E2E_TMP/$h" "$E2E_TMP/$h/d")"
+      return
+    fi
+  done
+  ok "$1: nothing written on any host"
+}
+play_options=(--check)
+if playbook; then ok "check mode: the play succeeds"; else
+  fail "check mode: the play failed"
+  show_play
+fi
+for h in "${hosts[@]}"; do
+  check "check mode: $h would install" "$(recap "$h")" "ok=4 changed=3 failed=0"
+done
+nothing_written "check mode"
+mv "$E2E_TMP/beta/medium/TAVOREN3.002" "$E2E_TMP/beta.002"
+playbook
+check "check mode, an archive missing: the play's status" "$?" "2"
+check "check mode, an archive missing: beta fails" "$(recap beta)" "ok=4 changed=2 failed=1"
+if grep -q "TAVOREN V3.0 would not be installed: check=would-stop reason=read-error" "$E2E_TMP/play.out"; then
+  ok "check mode: beta's failure names the reason"
+else
+  fail "check mode: no reason"
+  show_play
+fi
+check "check mode, an archive missing: alpha would install" "$(recap alpha)" "ok=4 changed=3 failed=0"
+nothing_written "check mode, an archive missing"
+mv "$E2E_TMP/beta.002" "$E2E_TMP/beta/medium/TAVOREN3.002"
+play_options=()
 
 # --- Three at once.
 if playbook; then ok "first run: the play succeeds"; else

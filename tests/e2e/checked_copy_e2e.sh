@@ -57,4 +57,17 @@ for dest in FILE1.EXE BESTELL.DOC; do
   check "$dest spoiled: the report" "$(failure)" \
     '"Fehler beim Schreiben der Datei '"$dest"'" reason="the bytes written differ from the source'"'"'s line in TAVOREN3.SUM"'
 done
+echo "-- install.sh --require-checksums: a medium without its list is refused"
+mv "$MEDIUM/TAVOREN3.SUM" "$E2E_TMP/list"
+rm -rf "$DISK_C" && mkdir -p "$DISK_C"
+DOS_DRIVES="C=$DISK_C" DOS_FREE=C=50000000 setsid -w "$MEDIUM/install.sh" --require-checksums \
+  --answers "$answers" --no-screen </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+check "no list: install.sh's status" "$?" "1"
+if grep -q "^installer: the medium has no checksum list .*TAVOREN3.SUM" "$E2E_TMP/err"; then
+  ok "no list: the reason on standard error"
+else
+  fail "no list: standard error: $(cat "$E2E_TMP/err")"
+fi
+if [ ! -e "$DISK_C/T3" ]; then ok "no list: no target made"; else fail "no list: T3 was made"; fi
+mv "$E2E_TMP/list" "$MEDIUM/TAVOREN3.SUM"
 e2e_finish

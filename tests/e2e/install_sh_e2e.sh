@@ -454,10 +454,10 @@ cat >"$med.check/installer" <<EOF
 : >>"\$CHECK_LOG"
 printf 'log=%s\n%s\n' "\$(stat -L -c %d:%i "\$CHECK_LOG")" "$DISK_C/T3" >&3
 if [ "\$CHECK_CASE" = stop ]; then
-  printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-stop reason=held\n' \$\$ >>"\$CHECK_LOG"
+  printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=0 check=would-stop reason=held\n' \$\$ >>"\$CHECK_LOG"
   exit 0
 fi
-printf '2027-01-01T00:00:00.000+00:00 pid=%s result check=would-install\n' \$\$ >>"\$CHECK_LOG"
+printf '2027-01-01T00:00:00.000+00:00 pid=%s result status=1 check=would-install\n' \$\$ >>"\$CHECK_LOG"
 exit 1
 EOF
 for case in install stop; do
@@ -480,6 +480,17 @@ for case in install stop; do
   check "--check, would $case: nothing unpacked" "$(listing "$DISK_C/T3")" \
     "FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE "
 done
+
+# The real installer's --check through the launcher: it would install; nothing is written on
+# the drive, and the log ends with the launcher's line.
+rm -rf "${DISK_C:?}"/* "$E2E_TMP/check.log"
+plain "$med/install.sh" --check --answers "$answers" --log "$E2E_TMP/check.log" </dev/null >"$out" 2>"$err"
+check "the installer's --check: status" "$?" "0"
+check "the installer's --check: nothing on the drive" "$(listing "$DISK_C")" ""
+check "the installer's --check: the log's last lines" \
+  "$(tail -2 "$E2E_TMP/check.log" | cut -d' ' -f3-)" \
+  "result status=1 check=would-install
+install.sh status=0 check=would-install installer-status=1"
 
 # Branches only a stand-in installer reaches: SIGINT arriving while the installer ends with
 # 1 (the target named), and a target line cut short (no line end). Nothing is unpacked.
@@ -536,6 +547,49 @@ check "failed unpacking: the log's last lines" "$(tail -4 "$E2E_TMP/fail.log" | 
 install.sh not unpacked FILE2.EXE host=\"$DISK_C/T3\" reason=\"tar: Unexpected EOF in archive\" files-written=1 written=\"$E2E_TMP/w/big\"
 install.sh kept FILE1.EXE FILE2.EXE FILE3.EXE FILE4.EXE host=\"$DISK_C/T3\"
 install.sh status=2 installed, not unpacked reason=tar-failed archive=FILE2.EXE"
+
+# A person's run with standard output to a pipe (install.sh | tee): the installer draws on the
+# terminal (/dev/tty), the launcher's lines go into the pipe; killed outright there, the
+# terminal is given back all the same (its escapes to /dev/tty, not into the pipe).
+# descendant PID NAME: the process under PID (at any depth) whose command is NAME.
+descendant() {
+  local p
+  for p in $(ps -o pid= --ppid "$1"); do
+    if [ "$(ps -o comm= -p "$p")" = "$2" ]; then
+      echo "$p"
+      return 0
+    fi
+    descendant "$p" "$2" && return 0
+  done
+  return 1
+}
+fresh_medium "Medium 6"
+for case in complete killed; do
+  rm -rf "${DISK_C:?}"/* "$E2E_TMP/tee.out" "$E2E_TMP/tee.status"
+  # shellcheck disable=SC2016 # the inner shell's
+  e2e_start LANG=C.UTF-8 TERM=screen "DOS_DRIVES=C=$DISK_C" "DOS_FREE=C=50000000" \
+    sh -c '{ "$1"; echo $? >"$3"; } | tee "$2"' sh "$med/install.sh" "$E2E_TMP/tee.out" "$E2E_TMP/tee.status"
+  expect_screen "| tee, $case: the installer draws on the terminal" "nach: C:\\T3"
+  if [ $case = complete ]; then
+    tm send-keys -t 0 i
+    expect_screen "| tee: the completion window" "Festplatte im Verzeichnis C:\\T3 installiert." 30
+    tm send-keys -t 0 Enter
+    exit_status >/dev/null
+    check "| tee: the launcher's status" "$(cat "$E2E_TMP/tee.status")" "0"
+    check "| tee: the launcher's lines in the pipe" "$(grep -c '^FILE.\.EXE wird entpackt ...$' "$E2E_TMP/tee.out") $(grep -c '^TAVOREN V3.0 ist installiert und entpackt.$' "$E2E_TMP/tee.out")" "4 1"
+    if [ -x "$DISK_C/T3/T3" ]; then ok "| tee: T3 is unpacked"; else fail "| tee: no T3"; fi
+  else
+    child=$(descendant "$(program_pid)" installer)
+    if [ -n "$child" ]; then kill -KILL "$child"; else fail "| tee, killed: no installer found"; fi
+    exit_status >/dev/null
+    check "| tee, killed: the launcher's status" "$(cat "$E2E_TMP/tee.status")" "3"
+    check "| tee, killed: the terminal's modes as before" "$(cat "$E2E_TMP/stty")" "$tty_normal"
+    check "| tee, killed: cursor, mouse and keypad as before" "$(tty_flags)" "$flags_normal"
+    if grep -q $'\e' "$E2E_TMP/tee.out"; then fail "| tee, killed: escapes in the pipe"; else
+      ok "| tee, killed: no escapes in the pipe"
+    fi
+  fi
+done
 
 # --help: the launcher's own, with the table of both statuses; nothing is started.
 "$med/install.sh" --help >"$E2E_TMP/help" 2>&1

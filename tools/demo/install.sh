@@ -44,8 +44,8 @@ longer the file the installer accepted, it writes nothing there and says so.
 Exit status (install.sh, then the installer's own, ./installer --help):
   0    installed and unpacked                  installer 1, the target named
        --check: it would install               installer 1
-  1    cancelled or failed; nothing unpacked   installer 0; or 1 without a
-                                               target (the out-of-memory stop)
+  1    cancelled or failed; nothing unpacked   installer 0, also after its
+                                               out-of-memory stop
        --check: it would stop                  installer 0
   2    an unpacking failed or did not fit      installer 1
        (the archives kept), with the archive
