@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Standard output that is no terminal: a person's run (no --answers) draws on the controlling
+# Standard output (or input) that is no terminal: a person's run (no --answers) draws on the controlling
 # terminal (/dev/tty) and writes the last screen's lines to standard output at the end, as
 # tools used in pipes do; an answered run draws nothing there, also with a controlling
 # terminal (ssh -tt, Ansible), and its log lines go to standard output.
@@ -28,6 +28,17 @@ check "piped: the plain lines on standard output" "$(head -3 "$out")" "Installat
 
 Zum Start 'T3' eingeben und die Eingabetaste drücken."
 check "piped: no escape sequence among them" "$(grep -c $'\e' "$out")" "0"
+
+# Standard input not the terminal (installer </dev/null): the keys come from /dev/tty.
+rm -rf "$DISK_C/T3"
+# shellcheck disable=SC2016 # expanded by the inner shell
+start_on_c sh -c 'exec "$0" </dev/null' "$MEDIUM/installer"
+expect_screen "stdin redirected: the confirmation" "nach: C:\\T3"
+tm send-keys -t 0 i
+expect_screen "stdin redirected: the completion screen" "Festplatte im Verzeichnis C:\\T3 installiert."
+tm send-keys -t 0 Enter
+check "stdin redirected: status" "$(exit_status)" "1"
+expect_copied "$DISK_C/T3"
 
 # An answered run with a controlling terminal but standard output into a file: no screen.
 rm -rf "$DISK_C/T3"
