@@ -456,7 +456,9 @@ TEST_F(FakeTerminal, TheAnswerDecidesTheMouseWhereTheDescriptionIsSilent) {
     if (!c.answer.empty()) Type(c.answer);
     ASSERT_TRUE(ReadUntil("Testprogramm")) << c.term;
     // The answer is applied at an input poll: on a busy machine the key could come first.
-    if (c.mouse) EXPECT_TRUE(ReadUntil(mouseOn)) << c.term << " " << c.answer;
+    if (c.mouse) {
+      EXPECT_TRUE(ReadUntil(mouseOn)) << c.term << " " << c.answer;
+    }
     Type("x");
     EXPECT_EQ(ExitStatus(), 7) << c.term;
     EXPECT_EQ(output.find(mouseOn) != std::string::npos, c.mouse) << c.term << " " << c.answer;
