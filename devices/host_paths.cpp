@@ -7,14 +7,14 @@
 
 namespace devices {
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
+std::string HostDirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
+
+namespace {
 
 std::string NameOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -34,9 +34,9 @@ std::string HostFileIdentity(const std::string& path) {
     ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
     if (n <= 0) break;
     std::string to(target, static_cast<std::size_t>(n));
-    at = to[0] == '/' ? to : DirectoryOf(at) + "/" + to;
+    at = to[0] == '/' ? to : HostDirectoryOf(at) + "/" + to;
   }
-  char* dir = ::realpath(DirectoryOf(at).c_str(), nullptr);
+  char* dir = ::realpath(HostDirectoryOf(at).c_str(), nullptr);
   if (dir == nullptr) return "path " + at;
   std::string full = dir;
   ::free(dir);
@@ -46,7 +46,7 @@ std::string HostFileIdentity(const std::string& path) {
 bool PlantedLink(const std::string& path, std::string& dir) {
   struct stat link, parent;
   if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
-  dir = DirectoryOf(path);
+  dir = HostDirectoryOf(path);
   if (::stat(dir.c_str(), &parent) != 0) return false;
   bool open = (parent.st_mode & S_ISVTX) && (parent.st_mode & S_IWOTH);
   return open && link.st_uid != ::geteuid() && link.st_uid != parent.st_uid;

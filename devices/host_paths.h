@@ -6,6 +6,9 @@
 
 namespace devices {
 
+// The directory part of a host path: "." where it has none, "/" for a file at the root.
+std::string HostDirectoryOf(const std::string& path);
+
 // What 'path' names: "file DEV:INO" where it leads to a file, else "path /full/path" for the
 // file it would create (its directory resolved, dangling links followed), so that two paths of
 // one file give the same text whether the file exists or not.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "devices/host_paths.h"
 #include "devices/whole_write.h"
 
 namespace devices {
@@ -42,19 +43,8 @@ bool SyncDirectory(const std::string& dir, int inside) {
   return synced;
 }
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
 int CreateBeside(const std::string& path, std::string& name) {
-  name = DirectoryOf(path) + "/.installer-record-XXXXXX";
+  name = HostDirectoryOf(path) + "/.installer-record-XXXXXX";
   int fd = ::mkstemp(name.data());
   if (fd >= 0) {
     mode_t mask = ::umask(0);
@@ -71,7 +61,7 @@ bool CanReplaceHostFile(const std::string& path, bool tryCreate, std::string& er
     return false;
   }
   if (!tryCreate) {
-    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) == 0) return true;
+    if (::access(HostDirectoryOf(path).c_str(), W_OK | X_OK) == 0) return true;
     error = std::string("its directory cannot take a new file: ") + std::strerror(errno);
     return false;
   }
@@ -93,7 +83,7 @@ Replacement ReplaceHostFile(const std::string& path, std::string_view text, std:
   bool ok = fd >= 0 && WriteWhole(fd, text, WriteRule{}) && SyncDescriptor(fd);
   if (ok) renamed = ok = ::rename(temporary.c_str(), path.c_str()) == 0;
   // The new entry, through the file where the directory cannot be read.
-  if (ok) ok = SyncDirectory(DirectoryOf(path), fd);
+  if (ok) ok = SyncDirectory(HostDirectoryOf(path), fd);
   int failure = errno;
   if (fd >= 0 && ::close(fd) != 0 && ok) {
     ok = false;

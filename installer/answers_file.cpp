@@ -10,26 +10,12 @@
 #include <cstring>
 
 #include "devices/event_log.h"
+#include "installer/key_value_lines.h"
 #include "installer/product.h"
 
 namespace installer {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r";
-
-std::string_view Trim(std::string_view s) {
-  std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // What the line holds, shown as every value is (a NUL, a control character, a long line).
 std::string Quote(std::string_view s) {

@@ -12,39 +12,21 @@
 #include "devices/files.h"
 #include "devices/io_status.h"
 #include "devices/process.h"
+#include "installer/key_value_lines.h"
 
 namespace installer {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
 // A description is a few dozen lines; anything far larger is no description.
 constexpr std::size_t kLongestFile = 64 * 1024;
 constexpr std::size_t kMostRows = 99;
 // The diskette prompt's first line is "Bitte die Diskette "NAME" in Laufwerk", at most 60.
 constexpr std::size_t kLongestDiskName = 27;
 
-std::string_view Trim(std::string_view s) {
-  std::size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Appended piece by piece: g++ 12's optimiser warns about "..." + std::string (-Wrestrict).
+// A value as every message shows one (a control character, a long line).
 std::string Quote(std::string_view s) {
-  std::string quoted;
-  quoted.reserve(s.size() + 2);
-  quoted += '"';
-  quoted += s;
-  quoted += '"';
-  return quoted;
+  return devices::Quoted(s);
 }
 
 enum Key { kProduct, kDirectory, kFreeBytes, kFile, kArchive, kStart, kCopyright, kHelp, kKeys };

@@ -5,26 +5,10 @@
 # stay the keys they are. The program's output goes through script(1), which logs it.
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/x_lib.sh"
 e2e_require Xvfb stterm xdotool script
 
-X_PIDS=()
-x_cleanup() {
-  local pid
-  for pid in "${X_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  e2e_cleanup
-}
-trap x_cleanup EXIT
-
-# A display of its own: Xvfb takes a free number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
-X_PIDS+=($!)
-deadline=$((SECONDS + 20))
-while [ ! -s "$E2E_TMP/display" ] && [ $SECONDS -lt $deadline ] && kill -0 "${X_PIDS[0]}" 2>/dev/null; do
-  sleep 0.1
-done
-[ -s "$E2E_TMP/display" ] || e2e_skip_refused "Xvfb cannot start: $(tail -n 3 "$E2E_TMP/xvfb.log" | tr '\n' ' ')"
-DISPLAY=:$(head -n 1 "$E2E_TMP/display")
-export DISPLAY
+x_start_display
 
 cat >"$E2E_TMP/run.sh" <<EOF
 cd "$E2E_TMP" || exit 2

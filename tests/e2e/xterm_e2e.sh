@@ -5,27 +5,11 @@
 # screenshot against the program's own picture of that screen (docs/screens).
 build=$(cd "${1:?build directory}" && pwd)
 source "$(dirname "$0")/tmux_lib.sh"
+source "$(dirname "$0")/x_lib.sh"
 source "$(dirname "$0")/install_lib.sh"
 e2e_require Xvfb xterm xdotool xwininfo xlsfonts import convert
 
-X_PIDS=()
-x_cleanup() {
-  local pid
-  for pid in "${X_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  e2e_cleanup
-}
-trap x_cleanup EXIT
-
-# A display of its own: Xvfb takes a free number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
-X_PIDS+=($!)
-deadline=$((SECONDS + 20))
-while [ ! -s "$E2E_TMP/display" ] && [ $SECONDS -lt $deadline ] && kill -0 "${X_PIDS[0]}" 2>/dev/null; do
-  sleep 0.1
-done
-[ -s "$E2E_TMP/display" ] || e2e_skip_refused "Xvfb cannot start: $(tail -n 3 "$E2E_TMP/xvfb.log" | tr '\n' ' ')"
-DISPLAY=:$(head -n 1 "$E2E_TMP/display")
-export DISPLAY
+x_start_display
 # The fixed font with the box-drawing characters (xfonts-base).
 font='-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1'
 if ! xlsfonts -fn "$font" >/dev/null 2>&1; then
