@@ -323,6 +323,14 @@ run() {
     # A trap ends the wait early: the child is then still there (perhaps as a zombie).
     kill -0 "$child" 2>/dev/null || break
   done
+  # Where the child ended between the trap and the look, the status is the trap's (128 + the
+  # signal the launcher caught): the shell still holds the child's own, which one more wait
+  # gives. (After a wait that gave it, the shell knows the child no more: 127.)
+  if [ -n "$interrupted" ] && [ "$ended" -gt 128 ]; then
+    wait "$child" 2>/dev/null
+    last=$?
+    [ "$last" -eq 127 ] || ended=$last
+  fi
 }
 
 for arg in "$@"; do
